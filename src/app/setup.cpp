@@ -7,6 +7,7 @@
 #include "git_command/bundled_git.h"
 #include "git_command/operation_log.h"
 #include "history/commit_index/commit_index_store.h"
+#include "history/search_text_store.h"
 #include "history/totals_ahead.h"
 #include "history/totals_store.h"
 #include "lib/set_once.h"
@@ -75,10 +76,11 @@ std::expected<std::shared_ptr<AppState>, std::string> setup_app(const platform::
   resolve_bundled_git(*resource_dir);
   // Long history walks keep what they learn of a repository's commits in the cache folder, and
   // so do the line totals of the commits its pages show, which the pages below the one shown
-  // count ahead of the scroll.
+  // count ahead of the scroll, and the texts a search of the history looks for words in.
   if (auto cache = platform::default_app_cache_dir()) {
     set_commit_index_folder(*cache / "commit-index");
     set_totals_store_folder(*cache / "line-totals");
+    set_search_text_folder(*cache / "search-texts");
   }
   set_totals_ahead(true);
   // A status poll of thousands of changes answers once git's status is read, with the counts

@@ -5,6 +5,7 @@
 #include "history/history_call_opening.h"
 #include "history/history_filter.h"
 #include "history/history_log_stream.h"
+#include "history/kept_text_search.h"
 #include "reference_filter/reference_filter.h"
 #include "text/unicode_space.h"
 
@@ -33,9 +34,7 @@ PreparedCommitSearch prepare_commit_search(std::string_view search_query) {
   return search;
 }
 
-bool commit_matches_search(const PreparedCommitSearch& search, const HistoryCommit& commit,
-                           bool include_body) {
-  if (search.id_mode) return lowercase_reference_text(commit.id).starts_with(search.id_prefix);
+std::string commit_search_text(const HistoryCommit& commit, bool include_body) {
   std::string joined = commit.id;
   for (const std::string* part :
        {&commit.short_id, &commit.subject, &commit.author.name, &commit.author.email}) {
@@ -44,7 +43,14 @@ bool commit_matches_search(const PreparedCommitSearch& search, const HistoryComm
   }
   joined += '\n';
   if (include_body) joined += commit.body;
-  return lowercase_reference_text(joined).find(search.text) != std::string::npos;
+  return joined;
+}
+
+bool commit_matches_search(const PreparedCommitSearch& search, const HistoryCommit& commit,
+                           bool include_body) {
+  if (search.id_mode) return lowercase_reference_text(commit.id).starts_with(search.id_prefix);
+  return lowercase_reference_text(commit_search_text(commit, include_body)).find(search.text) !=
+         std::string::npos;
 }
 
 Result<std::vector<std::string>> search_history_records(const std::filesystem::path& path,
@@ -63,6 +69,9 @@ Result<std::vector<std::string>> search_history_records(const std::filesystem::p
     }));
     return matches;
   }
+  // A text search without history terms needs only each commit's text, kept between searches.
+  if (filter.empty())
+    if (auto kept = search_kept_texts(path, roots, search, include_body)) return std::move(*kept);
   // One walk of the whole history, the records read and tested side by side.
   return find_history_records(path, roots, decorations, [&](const HistoryCommit& record) {
     return history_filter_matches(filter, record) &&

@@ -30,6 +30,9 @@ struct PreparedCommitSearch {
 };
 
 PreparedCommitSearch prepare_commit_search(std::string_view search_query);
+// The text a commit is searched in before it is lowercased: id, short id, subject, author name
+// and e-mail, each ended by a line feed, then the body where it is searched too.
+std::string commit_search_text(const HistoryCommit& commit, bool include_body);
 bool commit_matches_search(const PreparedCommitSearch& search, const HistoryCommit& commit,
                            bool include_body);
 

@@ -61,16 +61,6 @@ Result<void> stream_git_history_walk(const std::filesystem::path& repository,
   return lines.finish();
 }
 
-// Readers side by side: each is a git process of its own, so more than the cores would only
-// wait, and each adds its own few megabytes. On a history of a million commits a reader of
-// one range of eight maps some twelve megabytes of the index, of one of sixteen six. More
-// ranges would map less still, but each batch would span more of the walk and its reader page
-// through more of the pack, which costs more time than it saves memory.
-RangeReadShape record_reads() {
-  const std::size_t readers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 3, 8);
-  return {readers * kRecordRangesPerReader, record_batch.load(), readers};
-}
-
 // The walk's records read by id (see RangeReads), handed on in walk order.
 template <typename Item>
 Result<void> read_walk_in_batches(const std::filesystem::path& repository,
@@ -79,7 +69,8 @@ Result<void> read_walk_in_batches(const std::filesystem::path& repository,
                                   typename RangeReads<Item>::Read read,
                                   typename RangeReads<Item>::IdOf id_of,
                                   typename RangeReads<Item>::HandOn hand_on) {
-  RangeReads<Item> reads(record_reads(), std::move(read), std::move(id_of), std::move(hand_on));
+  RangeReads<Item> reads(history_record_reads(), std::move(read), std::move(id_of),
+                         std::move(hand_on));
   return reads.run([&](const typename RangeReads<Item>::IdSink& take) -> Result<void> {
     // From the commit index the walk's ids are taken whole first: the index is let go before
     // the readers start, and they and it would not fit the memory of a long read together.
@@ -107,6 +98,16 @@ Result<void> stream_records_by_id(const std::filesystem::path& repository,
 }
 
 }  // namespace
+
+// Readers side by side: each is a git process of its own, so more than the cores would only
+// wait, and each adds its own few megabytes. On a history of a million commits a reader of
+// one range of eight maps some twelve megabytes of the index, of one of sixteen six. More
+// ranges would map less still, but each batch would span more of the walk and its reader page
+// through more of the pack, which costs more time than it saves memory.
+RangeReadShape history_record_reads() {
+  const std::size_t readers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 3, 8);
+  return {readers * kRecordRangesPerReader, record_batch.load(), readers};
+}
 
 void set_history_stream_batches(std::uint64_t longest_log_walk_records, std::size_t batch) {
   longest_log_walk.store(longest_log_walk_records);

@@ -19,6 +19,8 @@
 
 namespace vellumark {
 
+struct RangeReadShape;
+
 // Takes the next bytes of standard output; an error stops the run (git's tree is ended).
 using GitStreamConsumer = std::function<Result<void>(std::string_view bytes)>;
 
@@ -51,6 +53,10 @@ Result<std::vector<std::string>> find_history_records(const std::filesystem::pat
 // How many records a walk may have that git log prints itself, and how many a read by id
 // takes. Tests shorten both.
 void set_history_stream_batches(std::uint64_t longest_log_walk, std::size_t record_batch);
+
+// How reads of many commits' records by id are spread over readers side by side (see
+// range_reads.h), as the long walks above read theirs.
+RangeReadShape history_record_reads();
 
 // One commit of the walk with only what lanes need: id and parents.
 struct HistoryWalkEntry {

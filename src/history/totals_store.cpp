@@ -13,7 +13,9 @@
 #include <string_view>
 #include <system_error>
 
+#include "history/cache_folder_bound.h"
 #include "history/commit_index/sodium_ready.h"
+#include "history/repository_cache_name.h"
 #include "state_files/replaced_file.h"
 #include "state_files/state_file_lock.h"
 #include "text/ascii_case.h"
@@ -69,9 +71,7 @@ std::array<std::uint8_t, N> digest_of(std::string_view bytes) {
 }
 
 fs::path repository_folder(const fs::path& store, const RepositoryLocation& location) {
-  std::error_code error;
-  fs::path canonical = fs::weakly_canonical(location.common_directory, error);
-  return store / hex_of(digest_of<16>((error ? location.common_directory : canonical).native()));
+  return store / repository_cache_name(location.common_directory);
 }
 
 std::string rules_prefix(const TotalsRules& rules) { return hex_of(rules, 8) + "-"; }
@@ -294,43 +294,6 @@ std::optional<std::string> write_batch(const fs::path& folder, const Batch& batc
   return name;
 }
 
-// The newest write in a repository's folder, and the bytes it holds.
-struct FolderUse {
-  fs::path folder;
-  fs::file_time_type newest{};
-  std::uintmax_t bytes = 0;
-};
-
-// Whole repositories leave, the least recently written first, until the store fits its bound.
-void keep_within_bytes(const fs::path& store, const fs::path& kept) {
-  std::vector<FolderUse> uses;
-  std::uintmax_t total = 0;
-  std::error_code error;
-  for (const fs::directory_entry& repository : fs::directory_iterator(store, error)) {
-    std::error_code entry_error;
-    if (!repository.is_directory(entry_error)) continue;
-    FolderUse use{repository.path()};
-    for (const fs::directory_entry& file : fs::directory_iterator(repository.path(), entry_error)) {
-      std::error_code file_error;
-      std::uintmax_t size = file.file_size(file_error);
-      if (file_error) continue;
-      use.bytes += size;
-      use.newest = std::max(use.newest, file.last_write_time(file_error));
-    }
-    total += use.bytes;
-    uses.push_back(std::move(use));
-  }
-  std::ranges::sort(uses,
-                    [](const FolderUse& a, const FolderUse& b) { return a.newest < b.newest; });
-  for (const FolderUse& use : uses) {
-    if (total <= most_bytes.load()) break;
-    if (use.folder == kept) continue;
-    std::error_code remove_error;
-    fs::remove_all(use.folder, remove_error);
-    total -= use.bytes;
-  }
-}
-
 // Merges the batches that hold into one and lets go of every other file: batches merged, of
 // other rules, or unreadable, and stale temp files. One merge of a folder at a time, across
 // processes too; a reader that listed a file merged meanwhile passes over it.
@@ -362,7 +325,7 @@ void merge_batches(const fs::path& store, const fs::path& folder,
     if (!batch && now - entry.last_write_time(entry_error) < kStaleTemp) continue;
     fs::remove(entry.path(), entry_error);
   }
-  keep_within_bytes(store, folder);
+  keep_cache_within_bytes(store, folder, most_bytes.load());
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "history/commit_index/sodium_ready.h"
 #include "history/commit_index/whole_history_read.h"
 #include "history/history_log_stream.h"
+#include "history/repository_cache_name.h"
 #include "references/library/commit_graph_file.h"
 #include "repository/repository_stamp.h"
 #include "state_files/replaced_file.h"
@@ -79,16 +80,7 @@ bool parents_rewritten(const fs::path& common) {
 }
 
 fs::path index_file(const fs::path& folder, const fs::path& common) {
-  std::error_code error;
-  fs::path canonical = fs::weakly_canonical(common, error);
-  const std::string key = (error ? common : canonical).string();
-  std::array<unsigned char, 16> hash{};
-  ready_sodium();
-  crypto_generichash(hash.data(), hash.size(), reinterpret_cast<const unsigned char*>(key.data()),
-                     key.size(), nullptr, 0);
-  std::array<char, 33> hex{};
-  sodium_bin2hex(hex.data(), hex.size(), hash.data(), hash.size());
-  return folder / (std::string(hex.data()) + ".commits");
+  return folder / (repository_cache_name(common) + ".commits");
 }
 
 CommitIndex load_index(const fs::path& file) {
