@@ -72,14 +72,16 @@ Result<std::string> fetch_one_by_one(const std::filesystem::path& path,
 
 }  // namespace
 
-Result<RemoteActionResult> fetch_all_remotes_work(const std::filesystem::path& repository,
+Result<RemoteActionResult> fetch_all_remotes_work(const CallContext& call,
                                                   const FetchRequest& request,
                                                   const TrackedRunTiming& timing) {
+  const std::filesystem::path& repository = call.repository();
+  RepositoryCache& cache = *call.cache();
   // The branches' positions before the fetch are read beside the inspection, on a thread
   // with its own opened repository; they count only when the path named the top folder.
-  auto tracking_beside = start_beside([&repository] {
+  auto tracking_beside = start_beside([&repository, &cache] {
     libgit2::SharedRepositoryScope beside(repository);
-    return snapshot_tracking_branches(repository);
+    return snapshot_tracking_branches(cache, repository);
   });
   // Every library read of this fetch opens the repository once.
   libgit2::SharedRepositoryScope shared(repository);
@@ -89,7 +91,7 @@ Result<RemoteActionResult> fetch_all_remotes_work(const std::filesystem::path& r
   }
   const std::filesystem::path path = snapshot.path;
   Result<TrackingBranchStates> tracking = tracking_beside.get();
-  if (path != repository) tracking = snapshot_tracking_branches(path);
+  if (path != repository) tracking = snapshot_tracking_branches(cache, path);
   TrackingBranchStates before = VM_TRY(std::move(tracking));
 
   std::vector<std::string> one_by_one;
@@ -103,7 +105,7 @@ Result<RemoteActionResult> fetch_all_remotes_work(const std::filesystem::path& r
   std::string output = VM_TRY(std::move(fetched));
 
   std::vector<std::string> moved =
-      VM_TRY(fast_forward_tracking_branches(snapshot, request.automatic, before));
+      VM_TRY(fast_forward_tracking_branches(cache, snapshot, request.automatic, before));
   return finish_remote_action(path, fetch_output_with_moved_branches(output, moved));
 }
 

@@ -8,6 +8,7 @@
 #include "git_command/tracked_git_operation.h"
 #include "git_command/verbs/git_fetch.h"
 #include "remote_actions/remote_action_steps.h"
+#include "repository/call_context.h"
 
 namespace vellumark {
 
@@ -30,7 +31,8 @@ std::string fetch_output_with_moved_branches(std::string fetch_output,
 // branches that simply fell behind their upstreams. Nothing goes to the undo journal. An
 // automatic fetch of several remotes of which one names an upload-pack of its own fetches them
 // one by one, each with git's own upload-pack, in a tracked run of its own.
-Result<RemoteActionResult> fetch_all_remotes_work(const std::filesystem::path& repository,
+// The upstreams are kept in the call's entry of the caches.
+Result<RemoteActionResult> fetch_all_remotes_work(const CallContext& call,
                                                   const FetchRequest& request,
                                                   const TrackedRunTiming& timing = {});
 

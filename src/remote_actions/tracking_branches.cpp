@@ -33,9 +33,10 @@ Result<bool> working_tree_is_clean(const RepositorySnapshot& snapshot) {
 }
 
 // The upstreams of the listed branches, read by git once while the configuration stays.
-Result<BranchUpstreams> branch_upstreams(const std::filesystem::path& repository,
+Result<BranchUpstreams> branch_upstreams(RepositoryCache& cache,
+                                         const std::filesystem::path& repository,
                                          const ReferenceTargets& targets) {
-  return kept_branch_upstreams(repository, targets,
+  return kept_branch_upstreams(cache, repository, targets,
                                [&] { return list_branch_upstreams(repository); });
 }
 
@@ -99,19 +100,21 @@ TrackingBranchStates tracking_branch_states(const ReferenceTargets& targets,
   return states;
 }
 
-Result<TrackingBranchStates> snapshot_tracking_branches(const std::filesystem::path& repository) {
+Result<TrackingBranchStates> snapshot_tracking_branches(RepositoryCache& cache,
+                                                        const std::filesystem::path& repository) {
   ReferenceTargets targets = VM_TRY(read_reference_targets(repository));
-  BranchUpstreams upstreams = VM_TRY(branch_upstreams(repository, targets));
+  BranchUpstreams upstreams = VM_TRY(branch_upstreams(cache, repository, targets));
   return tracking_branch_states(targets, upstreams);
 }
 
 Result<std::vector<std::string>> fast_forward_tracking_branches(
-    const RepositorySnapshot& snapshot, bool automatic, const TrackingBranchStates& before) {
+    RepositoryCache& cache, const RepositorySnapshot& snapshot, bool automatic,
+    const TrackingBranchStates& before) {
   const std::filesystem::path repository = snapshot.path;
   std::optional<std::string> checked_out = checked_out_branch(snapshot);
   FastForwardReads reads(repository);
   VM_TRY(reads.read_targets());
-  BranchUpstreams upstreams = VM_TRY(branch_upstreams(repository, reads.targets()));
+  BranchUpstreams upstreams = VM_TRY(branch_upstreams(cache, repository, reads.targets()));
   // The branches that may move, with their targets; only they need more reads.
   struct Candidate {
     const std::string* branch;

@@ -37,7 +37,9 @@ TrackingBranchStates tracking_branch_states(std::string_view reference_output,
                                             const BranchUpstreams& upstreams);
 TrackingBranchStates tracking_branch_states(const ReferenceTargets& targets,
                                             const BranchUpstreams& upstreams);
-Result<TrackingBranchStates> snapshot_tracking_branches(const std::filesystem::path& repository);
+// The upstreams are read through the repository's entry of the caches.
+Result<TrackingBranchStates> snapshot_tracking_branches(RepositoryCache& cache,
+                                                        const std::filesystem::path& repository);
 
 // After a successful fetch: moves each branch that was level with its upstream (or that still
 // stands where its upstream stood before an earlier fetch) and has not moved since `before`
@@ -46,7 +48,8 @@ Result<TrackingBranchStates> snapshot_tracking_branches(const std::filesystem::p
 // moved meanwhile stays, the others still move), never a branch checked out in another
 // worktree. The git runs
 // are tracked with the fetch's automatic flag. Answers the moved branches in upstream order.
-Result<std::vector<std::string>> fast_forward_tracking_branches(const RepositorySnapshot& snapshot,
+Result<std::vector<std::string>> fast_forward_tracking_branches(RepositoryCache& cache,
+                                                                const RepositorySnapshot& snapshot,
                                                                 bool automatic,
                                                                 const TrackingBranchStates& before);
 

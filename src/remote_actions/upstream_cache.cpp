@@ -13,17 +13,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kKeptRepositories = 16;
-
-struct KeptUpstreams {
+struct UpstreamReading {
   std::vector<std::string> branches;  // full names the reading saw
   BranchUpstreams upstreams;
 };
 
-StampedCache<KeptUpstreams>& kept() {
-  static StampedCache<KeptUpstreams> cache(kKeptRepositories, kKeptRepositories);
-  return cache;
-}
+// The readings of an entry: the path a call names and the top folder it stands for (a fetch
+// from a folder inside the checkout reads both).
+struct KeptUpstreams {
+  StampedCache<UpstreamReading> readings{2, 2};
+};
 
 std::vector<std::string> branch_names(const ReferenceTargets& targets) {
   std::vector<std::string> names;
@@ -53,24 +52,23 @@ std::optional<RepositoryStamp> stamp_upstream_sources(const fs::path& repository
 }  // namespace
 
 Result<BranchUpstreams> kept_branch_upstreams(
-    const fs::path& repository, const ReferenceTargets& targets,
+    RepositoryCache& cache, const fs::path& repository, const ReferenceTargets& targets,
     const std::function<Result<BranchUpstreams>()>& read) {
   std::optional<RepositoryStamp> stamp = stamp_upstream_sources(repository);
   std::vector<std::string> branches = branch_names(targets);
   const std::string& key = repository.native();
+  std::shared_ptr<KeptUpstreams> kept = cache.get<KeptUpstreams>();
   if (stamp) {
-    std::shared_ptr<const KeptUpstreams> found = kept().find(key, *stamp);
+    std::shared_ptr<const UpstreamReading> found = kept->readings.find(key, *stamp);
     if (found && found->branches == branches) return found->upstreams;
   }
   BranchUpstreams upstreams = VM_TRY(read());
   if (stamp) {
-    kept().store(
+    kept->readings.store(
         key, std::move(*stamp),
-        std::make_shared<const KeptUpstreams>(KeptUpstreams{std::move(branches), upstreams}));
+        std::make_shared<const UpstreamReading>(UpstreamReading{std::move(branches), upstreams}));
   }
   return upstreams;
 }
-
-void clear_kept_branch_upstreams() { kept().clear(); }
 
 }  // namespace vellumark

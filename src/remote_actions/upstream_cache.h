@@ -1,8 +1,8 @@
 #pragma once
 
-// The upstreams of the branches, kept per repository: the reading before a fetch serves the
-// one after it, and the next fetch's, while the configuration stays as it was and the
-// repository has the same branches.
+// The upstreams of the branches, kept in the repository's entry of the caches: the reading
+// before a fetch serves the one after it, and the next fetch's, while the configuration stays
+// as it was and the repository has the same branches.
 
 #include <filesystem>
 #include <functional>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "errors/app_error.h"
+#include "lib/repository_caches.h"
 #include "remote_actions/reference_targets.h"
 
 namespace vellumark {
@@ -19,13 +20,11 @@ namespace vellumark {
 // upstream are left out.
 using BranchUpstreams = std::vector<std::pair<std::string, std::string>>;
 
-// The kept upstreams of the branches `targets` lists, or `read`'s, kept when the repository's
-// configuration could be stamped before it ran.
-Result<BranchUpstreams> kept_branch_upstreams(const std::filesystem::path& repository,
+// The upstreams of the branches `targets` lists that `cache` keeps, or `read`'s, kept there when
+// the repository's configuration could be stamped before it ran.
+Result<BranchUpstreams> kept_branch_upstreams(RepositoryCache& cache,
+                                              const std::filesystem::path& repository,
                                               const ReferenceTargets& targets,
                                               const std::function<Result<BranchUpstreams>()>& read);
-
-// Forgets every kept reading (tests).
-void clear_kept_branch_upstreams();
 
 }  // namespace vellumark

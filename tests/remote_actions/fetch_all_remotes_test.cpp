@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -51,7 +52,14 @@ class FetchAllRemotes : public testing::IsolatedGitLogTest {
  protected:
   fs::path repo() const { return fixture_.repo(); }
 
+  // The fetches of one test share the caches, as those of one window do.
+  Result<RemoteActionResult> fetch_all(const fs::path& path, const FetchRequest& request,
+                                       const TrackedRunTiming& timing = {}) {
+    return fetch_all_remotes_work(CallContext(path, caches_), request, timing);
+  }
+
   RemoteFixture fixture_{work_.path()};
+  std::shared_ptr<RepositoryCaches> caches_ = std::make_shared<RepositoryCaches>();
 };
 
 // The same moves whichever road answers the reads: libgit2, or git runs side by side.
@@ -67,7 +75,7 @@ TEST_P(FetchAllRemotesOnEachRoad, MovesOnlyTheBranchesThatFellBehind) {
   std::string diverged = fixture_.commit_of(repo(), "diverged");
   std::string in_worktree = fixture_.commit_of(repo(), "in_worktree");
 
-  auto result = fetch_all_remotes_work(repo(), {false, true, FetchTagMode::Normal});
+  auto result = fetch_all(repo(), {false, true, FetchTagMode::Normal});
   ASSERT_TRUE(result) << result.error().text();
   EXPECT_TRUE(result->output.ends_with("\nFast-forwarded local branches: behind, main\n"))
       << result->output;
@@ -94,7 +102,7 @@ TEST_P(FetchAllRemotesOnEachRoad, MovesOnlyTheBranchesThatFellBehind) {
   }
 
   // Nothing new: the fetch output alone.
-  auto again = fetch_all_remotes_work(repo(), {false, true, FetchTagMode::Normal});
+  auto again = fetch_all(repo(), {false, true, FetchTagMode::Normal});
   ASSERT_TRUE(again) << again.error().text();
   EXPECT_EQ(again->output.find("Fast-forwarded"), std::string::npos) << again->output;
 }
@@ -103,7 +111,7 @@ TEST_F(FetchAllRemotes, LocalChangesKeepTheCheckoutWhereItIs) {
   fixture_.advance_origin({"main", "behind"});
   std::string main = fixture_.commit_of(repo(), "main");
   testing::write_file(repo() / "file.txt", "edited\n");
-  auto result = fetch_all_remotes_work(repo(), {false, true, FetchTagMode::Normal});
+  auto result = fetch_all(repo(), {false, true, FetchTagMode::Normal});
   ASSERT_TRUE(result) << result.error().text();
   EXPECT_TRUE(result->output.ends_with("\nFast-forwarded local branches: behind\n"))
       << result->output;
@@ -116,8 +124,7 @@ TEST_F(FetchAllRemotes, LocalChangesKeepTheCheckoutWhereItIs) {
 TEST_F(FetchAllRemotes, AFolderInsideTheCheckoutFetchesAsItsTopDoes) {
   fixture_.advance_origin({"behind"});
   fs::create_directories(repo() / "inner" / "deeper");
-  auto result =
-      fetch_all_remotes_work(repo() / "inner" / "deeper", {false, true, FetchTagMode::Normal});
+  auto result = fetch_all(repo() / "inner" / "deeper", {false, true, FetchTagMode::Normal});
   ASSERT_TRUE(result) << result.error().text();
   EXPECT_TRUE(result->output.ends_with("\nFast-forwarded local branches: behind\n"))
       << result->output;
@@ -127,10 +134,10 @@ TEST_F(FetchAllRemotes, AFolderInsideTheCheckoutFetchesAsItsTopDoes) {
 
 TEST_F(FetchAllRemotes, ABranchTheUserMovedBackStaysBack) {
   fixture_.advance_origin({"behind"});
-  ASSERT_TRUE(fetch_all_remotes_work(repo(), {false, true, FetchTagMode::Normal}));
+  ASSERT_TRUE(fetch_all(repo(), {false, true, FetchTagMode::Normal}));
   // The user undoes the fast-forward; the upstream is still ahead.
   git_ok(repo(), {"update-ref", "refs/heads/behind", "behind~1"});
-  auto result = fetch_all_remotes_work(repo(), {false, true, FetchTagMode::Normal});
+  auto result = fetch_all(repo(), {false, true, FetchTagMode::Normal});
   ASSERT_TRUE(result) << result.error().text();
   EXPECT_EQ(result->output.find("Fast-forwarded"), std::string::npos) << result->output;
   EXPECT_NE(fixture_.commit_of(repo(), "behind"), fixture_.commit_of(repo(), "origin/behind"));
@@ -140,7 +147,7 @@ TEST_F(FetchAllRemotes, ABranchLeftBehindByAnEarlierFetchFollowsLater) {
   fixture_.advance_origin({"behind"});
   // A plain fetch moves only the remote-tracking branch.
   git_ok(repo(), {"fetch", "-q", "origin"});
-  auto result = fetch_all_remotes_work(repo(), {false, true, FetchTagMode::Normal});
+  auto result = fetch_all(repo(), {false, true, FetchTagMode::Normal});
   ASSERT_TRUE(result) << result.error().text();
   EXPECT_TRUE(result->output.ends_with("Fast-forwarded local branches: behind\n"))
       << result->output;
@@ -149,7 +156,7 @@ TEST_F(FetchAllRemotes, ABranchLeftBehindByAnEarlierFetchFollowsLater) {
 
 TEST_F(FetchAllRemotes, AnAutomaticRunLogsEveryStepAsAutomatic) {
   fixture_.advance_origin({"main", "behind"});
-  auto result = fetch_all_remotes_work(repo(), {true, false, FetchTagMode::All});
+  auto result = fetch_all(repo(), {true, false, FetchTagMode::All});
   ASSERT_TRUE(result) << result.error().text();
   auto entries = read_git_operation_log(result->repository.path);
   ASSERT_EQ(entries.size(), 3u);
@@ -174,7 +181,7 @@ TEST_F(FetchAllRemotes, AnAutomaticFetchAsksEachRemoteByNameOnceOneNamesItsOwnUp
   git_ok(repo(), {"remote", "add", "zgone", (work_ / "gone.git").string()});
   fixture_.advance_origin({"main"});
 
-  auto result = fetch_all_remotes_work(repo(), {true, true, FetchTagMode::All});
+  auto result = fetch_all(repo(), {true, true, FetchTagMode::All});
   ASSERT_FALSE(result) << "zgone cannot be fetched";
   EXPECT_NE(result.error().payload().find("gone.git"), std::string::npos)
       << result.error().payload();
@@ -195,16 +202,16 @@ TEST_F(FetchAllRemotes, AnAutomaticFetchAsksEachRemoteByNameOnceOneNamesItsOwnUp
             }));
 
   // Started by the user, the same fetch is git's own "--all", with the remote's upload-pack.
-  auto started = fetch_all_remotes_work(repo(), {false, true, FetchTagMode::All});
+  auto started = fetch_all(repo(), {false, true, FetchTagMode::All});
   EXPECT_FALSE(started);
   EXPECT_TRUE(fs::exists(marker));
 }
 
 TEST_F(FetchAllRemotes, PruneRemovesTrackingBranchesGoneFromTheRemote) {
   git_ok(fixture_.pusher(), {"push", "-q", "origin", "--delete", "gone"});
-  ASSERT_TRUE(fetch_all_remotes_work(repo(), {false, false, FetchTagMode::Normal}));
+  ASSERT_TRUE(fetch_all(repo(), {false, false, FetchTagMode::Normal}));
   EXPECT_TRUE(has_ref(repo(), "refs/remotes/origin/gone")) << "kept without prune";
-  ASSERT_TRUE(fetch_all_remotes_work(repo(), {false, true, FetchTagMode::Normal}));
+  ASSERT_TRUE(fetch_all(repo(), {false, true, FetchTagMode::Normal}));
   EXPECT_FALSE(has_ref(repo(), "refs/remotes/origin/gone"));
   EXPECT_TRUE(has_ref(repo(), "refs/remotes/backup/gone")) << "backup still has it";
 }
@@ -243,12 +250,13 @@ TEST(FastForwardAfterFetch, ChangesMadeDuringTheFetchKeepABranchWhereItIs) {
     fixture.advance_origin({"behind"});
     auto snapshot = ensure_remote_action_allowed(fixture.repo());
     ASSERT_TRUE(snapshot) << snapshot.error().text();
-    auto before = snapshot_tracking_branches(snapshot->path);
+    RepositoryCache cache;
+    auto before = snapshot_tracking_branches(cache, snapshot->path);
     ASSERT_TRUE(before) << before.error().text();
     EXPECT_EQ(before->size(), 5u) << "every branch of the fixture tracks origin";
     git_ok(fixture.repo(), {"fetch", "-q", "origin"});
     row.change(fixture.repo());
-    auto moved = fast_forward_tracking_branches(*snapshot, false, *before);
+    auto moved = fast_forward_tracking_branches(cache, *snapshot, false, *before);
     ASSERT_TRUE(moved) << moved.error().text();
     EXPECT_EQ(*moved, row.moved) << row.what;
   }
@@ -259,7 +267,7 @@ TEST_F(FetchAllRemotes, WithoutUpstreamsNothingIsFastForwarded) {
   for (const char* branch : {"main", "behind", "diverged", "in_worktree", "gone"}) {
     git_ok(repo(), {"branch", "--unset-upstream", branch});
   }
-  auto result = fetch_all_remotes_work(repo(), {false, true, FetchTagMode::Normal});
+  auto result = fetch_all(repo(), {false, true, FetchTagMode::Normal});
   ASSERT_TRUE(result) << result.error().text();
   EXPECT_EQ(result->output.find("Fast-forwarded"), std::string::npos) << result->output;
   EXPECT_EQ(logged_commands(result->repository.path).size(), 1u) << "the fetch alone";
@@ -294,7 +302,7 @@ TEST(FetchTags, TheModeDecidesWhichTagsArriveAndWhetherTheListingGoesStale) {
     remote_tags_cache_lookup(fixture.repo());
     ASSERT_EQ(refreshes.count(), before) << "fresh";
 
-    auto result = fetch_all_remotes_work(fixture.repo(), {false, true, row.mode});
+    auto result = fetch_all_remotes_work(CallContext(fixture.repo()), {false, true, row.mode});
     ASSERT_TRUE(result) << result.error().text();
     EXPECT_EQ(has_ref(fixture.repo(), "refs/tags/on-branch"), row.on_branch);
     EXPECT_EQ(has_ref(fixture.repo(), "refs/tags/off-branch"), row.off_branch);
@@ -320,7 +328,7 @@ TEST_F(FetchAllRemotes, RefusesWhatCannotFetchBeforeGitRuns) {
       {merging, "Git failed: finish or abort the current Git operation before syncing"},
   };
   for (const Row& row : rows) {
-    auto result = fetch_all_remotes_work(row.path, {false, true, FetchTagMode::Normal});
+    auto result = fetch_all(row.path, {false, true, FetchTagMode::Normal});
     ASSERT_FALSE(result) << row.path;
     EXPECT_EQ(result.error().text(), row.message);
     EXPECT_TRUE(read_git_operation_log(fs::canonical(row.path)).empty()) << row.path;
@@ -347,7 +355,7 @@ TEST_F(HangingRemote, ACancelledFetchMovesNothingButStillMakesTheTagListingStale
   testing::CountedRemoteTagRefreshes refreshes;
   remote_tags_cache_lookup(repo());
   auto fetch = std::async(std::launch::async, [&] {
-    return fetch_all_remotes_work(repo(), {false, true, FetchTagMode::Normal});
+    return fetch_all(repo(), {false, true, FetchTagMode::Normal});
   });
   bool cancelled = false;
   for (auto give_up = std::chrono::steady_clock::now() + 20s;
@@ -385,7 +393,7 @@ TEST_F(HangingRemote, AnAutomaticFetchEndsAtItsTimeLimit) {
   timing.automatic_time_limit = 1s;
   timing.kill_grace = 200ms;
   auto started = std::chrono::steady_clock::now();
-  auto result = fetch_all_remotes_work(repo(), {true, true, FetchTagMode::Normal}, timing);
+  auto result = fetch_all(repo(), {true, true, FetchTagMode::Normal}, timing);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
   ASSERT_FALSE(result);
   EXPECT_TRUE(result.error().text().starts_with(
@@ -407,7 +415,7 @@ TEST_F(FetchAllRemotes, CredentialsInRemoteTextsAreMasked) {
                         "exit 1\n");
   testing::ScopedEnvironment path("PATH", bin.string() + ":" + std::getenv("PATH"));
   git_ok(repo(), {"remote", "add", "leaky", "leak::https://user:s3cret@example.invalid/x.git"});
-  auto result = fetch_all_remotes_work(repo(), {false, true, FetchTagMode::Normal});
+  auto result = fetch_all(repo(), {false, true, FetchTagMode::Normal});
   ASSERT_FALSE(result);
   std::string message = app_error_to_ui_message(result.error());
   EXPECT_NE(message.find("https://***@example.invalid/x.git"), std::string::npos) << message;

@@ -63,7 +63,7 @@ TEST(KeptBranchUpstreams, AReadingServesAgainOnlyWhileItsSourcesStay) {
   testing::WithoutGitVariables no_git_variables;
   set_stamp_settle_time(std::chrono::nanoseconds(0));
   for (const Row& row : rows) {
-    clear_kept_branch_upstreams();
+    RepositoryCache cache;
     testing::IsolatedRemoteFixture isolated;
     fs::path repo = fs::canonical(isolated.fixture.repo());
     row.setup(repo);
@@ -73,11 +73,11 @@ TEST(KeptBranchUpstreams, AReadingServesAgainOnlyWhileItsSourcesStay) {
       return list_branch_upstreams(repo);
     };
     auto first = read_reference_targets(repo);
-    ASSERT_TRUE(first && kept_branch_upstreams(repo, *first, read)) << row.what;
+    ASSERT_TRUE(first && kept_branch_upstreams(cache, repo, *first, read)) << row.what;
     row.change(repo);
     auto targets = read_reference_targets(repo);
     ASSERT_TRUE(targets) << row.what;
-    auto upstreams = kept_branch_upstreams(repo, *targets, read);
+    auto upstreams = kept_branch_upstreams(cache, repo, *targets, read);
     ASSERT_TRUE(upstreams) << row.what << ": " << upstreams.error().text();
     EXPECT_EQ(reads, row.read_again ? 2 : 1) << row.what;
     auto fresh = list_branch_upstreams(repo);
@@ -86,7 +86,7 @@ TEST(KeptBranchUpstreams, AReadingServesAgainOnlyWhileItsSourcesStay) {
   }
 
   // An included file could change any upstream unseen: such a reading is never kept.
-  clear_kept_branch_upstreams();
+  RepositoryCache cache;
   testing::IsolatedRemoteFixture isolated;
   fs::path repo = fs::canonical(isolated.fixture.repo());
   testing::write_file(repo / "extra.config", "[branch \"behind\"]\n\tmerge = refs/heads/main\n");
@@ -98,7 +98,7 @@ TEST(KeptBranchUpstreams, AReadingServesAgainOnlyWhileItsSourcesStay) {
   };
   auto targets = read_reference_targets(repo);
   ASSERT_TRUE(targets);
-  for (int i = 0; i < 2; ++i) ASSERT_TRUE(kept_branch_upstreams(repo, *targets, read));
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(kept_branch_upstreams(cache, repo, *targets, read));
   EXPECT_EQ(reads, 2);
   set_stamp_settle_time(std::chrono::milliseconds(100));
 }

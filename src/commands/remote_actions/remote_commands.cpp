@@ -11,14 +11,14 @@
 namespace vellumark {
 namespace {
 
-Result<RemoteActionResult> fetch_all_remotes(const CommandContext&,
+Result<RemoteActionResult> fetch_all_remotes(const CallContext& call,
                                              const contract::FetchAllRemotesArguments& args) {
   FetchRequest request;
   request.automatic = args.automatic.value_or(false);
   request.prune = args.prune.value_or(true);
   // The two enums list the same modes in the same order.
   request.tags = static_cast<FetchTagMode>(args.tags.value_or(contract::FetchTagMode::Normal));
-  return fetch_all_remotes_work(args.path, request);
+  return fetch_all_remotes_work(call, request);
 }
 
 Result<RemoteActionResult> execute_pull(const CommandContext&,
