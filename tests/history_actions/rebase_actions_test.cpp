@@ -36,6 +36,19 @@ class RebaseActions : public testing::RebaseTest {
   std::size_t undo_entries() {
     return UndoJournal::process().undo_count(normalize_repository_key(repo()));
   }
+  // The fixture with a branch inside the commits a rebase of side replays and a commit that
+  // autosquash would fold; built once, copied for every row of a table.
+  void arrange_row() {
+    const std::string kept = "rebase rows";
+    std::filesystem::remove_all(repo());
+    if (testing::copy_kept_repository(kept, repo())) return;
+    build_repository();
+    git_ok(repo(), {"branch", "inner", "side~1"});
+    git_ok(repo(), {"switch", "-q", "side"});
+    commit_file("s1.txt", "side one fixed\n", "fixup! side one");
+    git_ok(repo(), {"switch", "-q", "main"});
+    testing::keep_repository(kept, repo());
+  }
 };
 
 TEST_F(RebaseActions, ThePlanTellsTheThreeKinds) {
@@ -283,12 +296,7 @@ TEST_F(RebaseActions, ConfigurationChangesNoResult) {
     std::string expected;
     for (const Setting& setting : settings) {
       SCOPED_TRACE(rebase.name + " / " + setting.key);
-      rebuild();
-      // A branch inside the replayed commits and a commit that autosquash would fold.
-      git_ok(repo(), {"branch", "inner", "side~1"});
-      git_ok(repo(), {"switch", "-q", "side"});
-      commit_file("s1.txt", "side one fixed\n", "fixup! side one");
-      git_ok(repo(), {"switch", "-q", "main"});
+      arrange_row();
       if (setting.key == "hook") {
         hook(setting.value, "exit 0");
       } else if (!setting.key.empty()) {

@@ -43,10 +43,10 @@ void StandInGh::add(const char* match_key, const std::vector<std::string>& argv,
   Json entries = read_responses(file);
   Json entry;
   entry[match_key] = argv;
-  entry["stdout"] = response.stdout_text;
+  entry["stdout_file"] = write_body(response.stdout_text);
   entry["stdout_fill"] = response.stdout_fill;
   entry["stdout_suffix"] = response.stdout_suffix;
-  entry["stderr"] = response.stderr_text;
+  entry["stderr_file"] = write_body(response.stderr_text);
   entry["stderr_fill"] = response.stderr_fill;
   entry["exit"] = static_cast<unsigned>(response.exit_code);
   entry["signal"] = static_cast<unsigned>(response.signal_number);
@@ -59,6 +59,14 @@ void StandInGh::add(const char* match_key, const std::vector<std::string>& argv,
   fs::path fresh = folder_ / "responses.json.new";
   std::ofstream(fresh) << entries.dump();
   fs::rename(fresh, file);
+}
+
+std::string StandInGh::write_body(const std::string& bytes) {
+  if (bytes.empty()) return {};
+  // Never written over: a stand-in running now may still read an entry of an older list.
+  const std::string name = "body-" + std::to_string(bodies_written_++);
+  std::ofstream(folder_ / name, std::ios::binary) << bytes;
+  return name;
 }
 
 void StandInGh::respond(const std::vector<std::string>& argv, const GhResponse& response) {

@@ -89,7 +89,12 @@ class StandInGh {
 
  private:
   void add(const char* match_key, const std::vector<std::string>& argv, const GhResponse& response);
+  // Writes a response's output to a file of its own in the folder; its name. The list of
+  // responses stays small, so neither adding a response nor a call parses every page a test
+  // answers with.
+  std::string write_body(const std::string& bytes);
   TempDir folder_;
+  int bodies_written_ = 0;
   ScopedVariable folder_variable_;
 };
 

@@ -2,8 +2,9 @@
 //
 // The folder named by VELLUMARK_STAND_IN_GH holds "responses.json", an array of entries
 //   {"argv": [...]} or {"argv_prefix": [...]}, optionally "times" (answered that often, then
-//   skipped), and what to do: "stdout", "stdout_fill" (that many "x" after it),
-//   "stdout_suffix", "stderr", "stderr_fill", "exit", "signal" (raised after the output),
+//   skipped), and what to do: "stdout" (or "stdout_file", a file in the folder holding it),
+//   "stdout_fill" (that many "x" after it), "stdout_suffix", "stderr" (or "stderr_file"),
+//   "stderr_fill", "exit", "signal" (raised after the output),
 //   "delay_ms" (before the output), "hold_pipe_ms" (a grandchild keeps the pipes open that long
 //   after gh exits), "read_stdin" (false: never reads its input).
 // The first entry that matches answers. Every call appends one JSON line to "calls.jsonl":
@@ -150,6 +151,17 @@ std::string member_text(const Json& entry, const char* key) {
   return it != entry.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+// The member's text, else the bytes of the file in `folder` that "<key>_file" names.
+std::string text_or_file(const fs::path& folder, const Json& entry, const std::string& key) {
+  if (entry.contains(key)) return member_text(entry, key.c_str());
+  const std::string name = member_text(entry, (key + "_file").c_str());
+  if (name.empty()) return {};
+  std::ifstream in(folder / name, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return std::move(bytes).str();
+}
+
 std::uint64_t member_number(const Json& entry, const char* key) {
   auto it = entry.find(key);
   return it != entry.end() && it->is_number_unsigned() ? it->get<std::uint64_t>() : 0;
@@ -171,10 +183,10 @@ int answer(const fs::path& folder, const std::vector<std::string>& argv, const J
   if (auto delay = member_number(entry, "delay_ms")) {
     std::this_thread::sleep_for(std::chrono::milliseconds(delay));
   }
-  write_all(1, member_text(entry, "stdout"));
+  write_all(1, text_or_file(folder, entry, "stdout"));
   write_fill(1, member_number(entry, "stdout_fill"));
   write_all(1, member_text(entry, "stdout_suffix"));
-  write_all(2, member_text(entry, "stderr"));
+  write_all(2, text_or_file(folder, entry, "stderr"));
   write_fill(2, member_number(entry, "stderr_fill"));
   note_finished(folder, argv);
   if (auto hold = member_number(entry, "hold_pipe_ms")) {
