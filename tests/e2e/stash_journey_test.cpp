@@ -330,6 +330,9 @@ TEST(StashJourney, ARunningStashCommandDisablesTheMenuAndItsFailureIsShown) {
   )JS"));
   ASSERT_TRUE(started.has_value()) << started.error();
   EXPECT_EQ(*started, "Running Git action");
+  // Counted while git still waits: on a loaded machine the failure may already have come (and
+  // the working tree been read again) by the time the menu's checks and screenshot are done.
+  const std::size_t reads_before = calls_of(session, "query_working_tree_status").size();
   right_click(session, pointer, stash_row(0));
   auto waiting = session.in_page(stash_page(R"JS(
     await wait(() => el(".commit-menu"), 5000, "the stash menu");
@@ -341,7 +344,6 @@ TEST(StashJourney, ARunningStashCommandDisablesTheMenuAndItsFailureIsShown) {
   screenshot(session, "stashes-running-menu");
   keyboard.chord({XK_Escape});
 
-  const std::size_t reads_before = calls_of(session, "query_working_tree_status").size();
   auto failed = session.in_page(stash_page(R"JS(
     await wait(() => toast(), 20000, "the failure");
     await wait(() => el(".titlebar-status").getAttribute("aria-label") !== "Running Git action", 10000);
