@@ -189,11 +189,23 @@ bool XClient::save_png(Window window, const std::filesystem::path& path) {
   GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, image->width, image->height);
   guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
   int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  // Xvfb's 24-bit screen keeps a pixel in 32 bits, blue first: those rows are read directly,
+  // without a call per pixel; any other layout goes through Xlib's reader.
+  bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
+                image->red_mask == 0xff0000 && image->green_mask == 0xff00 &&
+                image->blue_mask == 0xff;
   for (int y = 0; y < image->height; ++y) {
-    for (int x = 0; x < image->width; ++x) {
+    guchar* out = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+    const auto* in = reinterpret_cast<const unsigned char*>(image->data) +
+                     static_cast<std::ptrdiff_t>(y) * image->bytes_per_line;
+    for (int x = 0; x < image->width; ++x, out += 3) {
+      if (direct) {
+        out[0] = in[4 * x + 2];
+        out[1] = in[4 * x + 1];
+        out[2] = in[4 * x];
+        continue;
+      }
       unsigned long pixel = XGetPixel(image, x, y);
-      guchar* out =
-          pixels + static_cast<std::ptrdiff_t>(y) * stride + static_cast<std::ptrdiff_t>(x) * 3;
       out[0] = (pixel >> 16) & 0xff;
       out[1] = (pixel >> 8) & 0xff;
       out[2] = pixel & 0xff;
@@ -201,7 +213,9 @@ bool XClient::save_png(Window window, const std::filesystem::path& path) {
   }
   XDestroyImage(image);
   std::filesystem::create_directories(path.parent_path());
-  bool saved = gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr);
+  // The least compression: a screenshot is looked at once and overwritten by the next run; the
+  // files came out hardly larger, and the default level cost a journey a third of its own CPU.
+  bool saved = gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, "compression", "1", nullptr);
   g_object_unref(pixbuf);
   return saved;
 }

@@ -1,13 +1,14 @@
 // The console's terminal tabs: the tab buttons of each pane, the tab menu and every terminal of
 // every repository, kept alive while hidden and laid out into the left or right pane.
-import { useEffect, useRef, useState, type MouseEvent, type PointerEvent } from "react";
+import { lazy, Suspense, useEffect, useRef, useState, type MouseEvent, type PointerEvent } from "react";
+// The emulator's style sheet stays with the page's own, so a terminal is styled from its first frame.
+import "@xterm/xterm/css/xterm.css";
 import { FloatingMenu } from "../common/FloatingMenu";
 import { Icon } from "../common/icons";
 import { readTerminalShellPath } from "../preferences/preferences";
 import { useAppSettingsContext } from "../shell/AppSettingsProvider";
 import { consoleTerminals } from "../store/repositoryControllers";
 import { useWorkspace } from "../store/workspace";
-import { TerminalSession } from "./TerminalSession";
 import { useTerminals } from "./terminalStore";
 import { backendSessionId, isPinned, isSplit, paneOf, terminalTabTitle, visibleTabs, type Pane, type TabRef, type VisibleTab } from "./terminalTabs";
 import {
@@ -17,6 +18,9 @@ import {
   ROTATE_TERMINAL_TAB_EVENT,
 } from "../shell/windowEvents";
 
+// The emulator is a large library that only a terminal needs: it loads with the first terminal
+// opened, not with every window.
+const TerminalSession = lazy(() => import("./TerminalSession").then((module) => ({ default: module.TerminalSession })));
 
 const store = consoleTerminals;
 
@@ -253,15 +257,17 @@ export function TerminalArea({ consoleOpen }: { consoleOpen: boolean }) {
         const shown = consoleOpen && visible.has(tab.id) && state.selected[pane]?.id === tab.id && (pane === "right" ? split : leftShown);
         return (
           <div key={tab.id} className={`terminal-pane-slot ${pane}`} data-terminal-pane={pane} hidden={!shown}>
-            <TerminalSession
-              sessionId={backendSessionId(tab.id)}
-              repositoryPath={tab.path}
-              shellPath={readTerminalShellPath() || shellPath}
-              textSize={uiSize}
-              active={shown}
-              focused={state.activeTerminal?.id === tab.id}
-              focusRequest={state.focusRequest}
-            />
+            <Suspense fallback={null}>
+              <TerminalSession
+                sessionId={backendSessionId(tab.id)}
+                repositoryPath={tab.path}
+                shellPath={readTerminalShellPath() || shellPath}
+                textSize={uiSize}
+                active={shown}
+                focused={state.activeTerminal?.id === tab.id}
+                focusRequest={state.focusRequest}
+              />
+            </Suspense>
           </div>
         );
       })}

@@ -3,7 +3,6 @@
 import { useEffect, useRef, useState } from "react";
 import { FitAddon } from "@xterm/addon-fit";
 import { Terminal } from "@xterm/xterm";
-import "@xterm/xterm/css/xterm.css";
 import { acknowledgeTerminalOutput, inlineFailureText, listenNative, resizeTerminalSession, startTerminalSession, stopTerminalSession, terminalOutputEventName, writeTerminalInput } from "../ipc";
 import { cutToBytes } from "./terminalPaste";
 import { ResizeCoalescer } from "./terminalSizing";
