@@ -135,7 +135,7 @@ void forget_kept_reads() {
 #ifdef VELLUMARK_BENCH_TOTALS_KEPT
   vellumark::stop_totals_ahead();
 #endif
-  vellumark::clear_kept_line_counts();
+  vellumark::stop_unstaged_counts_jobs();
   vellumark::clear_kept_status_refusals();
   vellumark::clear_polled_status_memory();
   vellumark::clear_status_road_memory();

@@ -215,11 +215,11 @@ Result<StatusRead> read_status_records_with_libgit2(const std::filesystem::path&
 }
 
 Result<std::vector<WorkingTreeStatusEntry>> read_status_with_libgit2(
-    const std::filesystem::path& repository_path,
+    const std::filesystem::path& repository_path, RepositoryCache& cache,
     const std::optional<std::filesystem::path>& worktree_root) {
-  return read_status_with_kept_counts(repository_path, worktree_root, [&](const UntrackedListed&) {
-    return read_status_records_with_libgit2(repository_path);
-  });
+  return read_status_with_kept_counts(
+      repository_path, cache, worktree_root,
+      [&](const UntrackedListed&) { return read_status_records_with_libgit2(repository_path); });
 }
 
 void clear_kept_status_refusals() { kept_refusals().clear(); }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "errors/app_error.h"
+#include "lib/repository_caches.h"
 #include "working_tree/cli_status.h"
 #include "working_tree/working_tree_status_entry.h"
 
@@ -15,9 +16,10 @@ namespace vellumark {
 // the library disagree with git is refused (GitFailed with the reason) so git can answer instead.
 Result<StatusRead> read_status_records_with_libgit2(const std::filesystem::path& repository);
 
-// The same with the line counts, counted and kept as the git road counts and keeps them.
+// The same with the line counts, counted and kept in `cache` as the git road counts and keeps
+// them.
 Result<std::vector<WorkingTreeStatusEntry>> read_status_with_libgit2(
-    const std::filesystem::path& repository,
+    const std::filesystem::path& repository, RepositoryCache& cache,
     const std::optional<std::filesystem::path>& worktree_root);
 
 // Forgets the refusals kept per repository (benchmarks, for a cold read).
