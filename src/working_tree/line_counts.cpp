@@ -212,7 +212,7 @@ Result<std::vector<WorkingTreeStatusEntry>> read_cli_status_with_counts(
   return read_status_with_kept_counts(
       repository, cache, worktree_root,
       [&](const UntrackedListed& listed) {
-        return read_polled_status(repository, worktree_root, listed);
+        return read_polled_status(repository, cache, worktree_root, listed);
       },
       counts_pending);
 }

@@ -21,7 +21,7 @@ Result<std::vector<WorkingTreeStatusEntry>> read_status_with_backend(
       [&](const UntrackedListed& listed) -> Result<StatusRead> {
         return libgit2::read_two_roads(
             library, kRecord, [&] { return read_status_records_with_libgit2(repository); },
-            [&] { return read_polled_status(repository, worktree_root, listed); });
+            [&] { return read_polled_status(repository, cache, worktree_root, listed); });
       },
       counts_pending);
   if (entries) note_polled_entries(repository, *entries);

@@ -115,12 +115,10 @@ class KeptLineCountsOfEitherRead : public KeptLineCounts,
  protected:
   void SetUp() override {
     KeptLineCounts::SetUp();
-    clear_polled_status_memory();
     set_status_split_from(GetParam() ? 0 : 1'000);
   }
   void TearDown() override {
     set_status_split_from(1'000);
-    clear_polled_status_memory();
     KeptLineCounts::TearDown();
   }
 };
