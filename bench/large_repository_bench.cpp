@@ -137,7 +137,6 @@ void forget_kept_reads() {
 #endif
   vellumark::stop_unstaged_counts_jobs();
   vellumark::clear_kept_status_refusals();
-  vellumark::clear_status_road_memory();
   vellumark::close_open_walks();
 }
 

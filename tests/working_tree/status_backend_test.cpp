@@ -44,7 +44,6 @@ class StatusBackend : public ::testing::Test {
 // for a large tree with few changes, the library's once a poll has found many changed files.
 TEST_F(StatusBackend, AnUnchangedTreeIsReadAgainByTheStatusAloneOnTheRoadThatAnswersFirst) {
   testing::ShortSettleTime settle_time;
-  clear_status_road_memory();
   set_status_road_thresholds(3, 2);
   ScopedVariable backend("VELLUMARK_READ_BACKEND", "libgit2");
   fs::path repo = testing::committed_repository(
@@ -78,7 +77,6 @@ TEST_F(StatusBackend, AnUnchangedTreeIsReadAgainByTheStatusAloneOnTheRoadThatAns
   EXPECT_TRUE(many.library) << "many changed files: the library answers first";
   EXPECT_EQ(many.git_runs, 0U) << "the library's status alone";
   set_status_road_thresholds(5'000, 1'000);
-  clear_status_road_memory();
 }
 
 TEST_F(StatusBackend, OneRecordPerLibraryTryAndGitAfterARefusal) {
