@@ -85,9 +85,6 @@
 #include "references/reference_listing.h"
 #include "repository/snapshot_cache.h"
 #include "working_tree/kept_line_counts.h"
-#include "working_tree/polled_status_read.h"
-#include "working_tree/status_library/libgit2_status.h"
-#include "working_tree/status_road_choice.h"
 #include "working_tree/unstaged_counts_job.h"
 #include "working_tree/working_tree_status_query.h"
 
@@ -136,7 +133,6 @@ void forget_kept_reads() {
   vellumark::stop_totals_ahead();
 #endif
   vellumark::stop_unstaged_counts_jobs();
-  vellumark::clear_kept_status_refusals();
   vellumark::close_open_walks();
 }
 

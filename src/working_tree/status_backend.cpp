@@ -20,7 +20,7 @@ Result<std::vector<WorkingTreeStatusEntry>> read_status_with_backend(
       repository, cache, worktree_root,
       [&](const UntrackedListed& listed) -> Result<StatusRead> {
         return libgit2::read_two_roads(
-            library, kRecord, [&] { return read_status_records_with_libgit2(repository); },
+            library, kRecord, [&] { return read_status_records_with_libgit2(repository, cache); },
             [&] { return read_polled_status(repository, cache, worktree_root, listed); });
       },
       counts_pending);
