@@ -85,9 +85,6 @@
 #include "references/reference_listing.h"
 #include "repository/snapshot_cache.h"
 #include "working_tree/kept_line_counts.h"
-#include "working_tree/polled_status_read.h"
-#include "working_tree/status_library/libgit2_status.h"
-#include "working_tree/status_road_choice.h"
 #include "working_tree/unstaged_counts_job.h"
 #include "working_tree/working_tree_status_query.h"
 
@@ -135,10 +132,7 @@ void forget_kept_reads() {
 #ifdef VELLUMARK_BENCH_TOTALS_KEPT
   vellumark::stop_totals_ahead();
 #endif
-  vellumark::clear_kept_line_counts();
-  vellumark::clear_kept_status_refusals();
-  vellumark::clear_polled_status_memory();
-  vellumark::clear_status_road_memory();
+  vellumark::stop_unstaged_counts_jobs();
   vellumark::close_open_walks();
 }
 

@@ -18,13 +18,13 @@
 #include "git_command/git_runner.h"
 #include "git_command/verbs/git_numstat.h"
 #include "lib/in_parallel.h"
-#include "lib/recent_entries.h"
 #include "lib/run_beside.h"
 #include "libgit2/attribute_files.h"
 #include "repository/repository_stamp.h"
 #include "text/utf8.h"
 #include "working_tree/changed_files_ahead.h"
 #include "working_tree/line_counts.h"
+#include "working_tree/status_read_caches.h"
 #include "working_tree/unstaged_counts_job.h"
 #include "working_tree/unstaged_library_counts.h"
 #include "working_tree/worktree_file_stats.h"
@@ -35,7 +35,6 @@ namespace {
 namespace fs = std::filesystem;
 using Counts = std::pair<OptionalLineCount, OptionalLineCount>;
 
-constexpr std::size_t kKeptCountRepositories = 8;
 constexpr std::size_t kKeptPaths = 200'000;
 // Paths per pathspec run; up to three runs at once, more on a machine with cores to spare
 // (each git counts its files on one). A short list stays one run: below a couple of hundred
@@ -84,7 +83,7 @@ namespace {
 
 struct KeptRepository {
   std::mutex lock;
-  bool polled = false;  // not reset by clear(): a first poll is the first of the process
+  bool polled = false;  // not reset by clear(): a first poll is the first of the entry
   RulesStamp rules;
   std::string listed_attributes;  // the ".gitattributes" entries of the status, as text
   std::set<std::string> folders;
@@ -109,13 +108,9 @@ struct KeptRepository {
   std::size_t size() const { return staged.size() + unstaged.size() + untracked.size(); }
 };
 
-RecentEntries<KeptRepository>& registry() {
-  static RecentEntries<KeptRepository> kept(kKeptCountRepositories);
-  return kept;
-}
-
-std::shared_ptr<KeptRepository> kept_repository(const std::string& key) {
-  return registry().entry(key);
+std::shared_ptr<KeptRepository> kept_repository(RepositoryCache& cache,
+                                                const fs::path& repository) {
+  return kept_for_read<KeptRepository>(cache, repository);
 }
 
 void add_folders_of(std::string_view path, std::set<std::string>& folders) {
@@ -215,12 +210,13 @@ struct KeptCountsAhead {
 };
 
 std::shared_ptr<const KeptCountsAhead> look_ahead_of_status(
-    const fs::path& repository, const std::optional<fs::path>& worktree_root) {
+    const fs::path& repository, RepositoryCache& cache,
+    const std::optional<fs::path>& worktree_root) {
   std::optional<RepositoryLocation> location = locate_repository(repository);
   if (!location) return nullptr;
   auto ahead = std::make_shared<KeptCountsAhead>();
   ahead->taken = std::chrono::system_clock::now();
-  std::shared_ptr<KeptRepository> kept = kept_repository(repository.native());
+  std::shared_ptr<KeptRepository> kept = kept_repository(cache, repository);
   std::vector<std::string> paths;
   {
     std::lock_guard guard(kept->lock);
@@ -245,19 +241,19 @@ struct UntrackedCountsAhead {
   std::unordered_map<std::string, std::pair<StatOfFile, OptionalLineCount>> counted;
 };
 
-bool take_first_poll(const fs::path& repository) {
-  std::shared_ptr<KeptRepository> kept = kept_repository(repository.native());
+bool take_first_poll(const fs::path& repository, RepositoryCache& cache) {
+  std::shared_ptr<KeptRepository> kept = kept_repository(cache, repository);
   std::lock_guard guard(kept->lock);
   return !std::exchange(kept->polled, true);
 }
 
 std::shared_ptr<const UntrackedCountsAhead> count_untracked_ahead(
-    const fs::path& repository, const fs::path& worktree_root, std::span<const std::string> listed,
-    std::chrono::system_clock::time_point read_started) {
+    const fs::path& repository, RepositoryCache& cache, const fs::path& worktree_root,
+    std::span<const std::string> listed, std::chrono::system_clock::time_point read_started) {
   auto counts = std::make_shared<UntrackedCountsAhead>();
   std::vector<std::string> paths;
   {
-    std::shared_ptr<KeptRepository> kept = kept_repository(repository.native());
+    std::shared_ptr<KeptRepository> kept = kept_repository(cache, repository);
     std::lock_guard guard(kept->lock);
     // Named as the entries name them.
     for (const std::string& raw : listed)
@@ -293,7 +289,8 @@ struct MissingCounts {
 // the unstaged side beside each other) and kept again under the rules as of the poll's start.
 class KeptCountsPoll {
  public:
-  KeptCountsPoll(const fs::path& repository, const std::optional<fs::path>& worktree_root,
+  KeptCountsPoll(const fs::path& repository, RepositoryCache& cache,
+                 const std::optional<fs::path>& worktree_root,
                  std::vector<WorkingTreeStatusEntry>& entries,
                  std::span<const StatusRecord> records, const ReadBesideStatus& beside,
                  const RepositoryLocation& location)
@@ -304,7 +301,7 @@ class KeptCountsPoll {
         beside_(beside),
         location_(location),
         read_started_(beside.stats ? beside.stats->taken : std::chrono::system_clock::now()),
-        kept_(kept_repository(repository.native())),
+        kept_(kept_repository(cache, repository)),
         attributes_(listed_attributes(records)),
         files_root_(worktree_root ? *worktree_root : repository),
         file_stamps_(entries.size()) {}
@@ -739,7 +736,7 @@ class KeptCountsPoll {
 
 }  // namespace
 
-Result<void> apply_kept_line_counts(const fs::path& repository,
+Result<void> apply_kept_line_counts(const fs::path& repository, RepositoryCache& cache,
                                     const std::optional<fs::path>& worktree_root,
                                     std::vector<WorkingTreeStatusEntry>& entries,
                                     std::span<const StatusRecord> records,
@@ -750,12 +747,8 @@ Result<void> apply_kept_line_counts(const fs::path& repository,
       entries, [](const WorkingTreeStatusEntry& entry) { return entry.conflicted; });
   if (!location || records.size() != entries.size() || conflicted)
     return apply_line_counts(repository, worktree_root, entries);
-  return KeptCountsPoll(repository, worktree_root, entries, records, beside, *location).run();
-}
-
-void clear_kept_line_counts() {
-  stop_unstaged_counts_jobs();
-  registry().clear();
+  return KeptCountsPoll(repository, cache, worktree_root, entries, records, beside, *location)
+      .run();
 }
 
 void set_unstaged_counts_deferred(bool on) { counts_deferred = on; }

@@ -1,11 +1,11 @@
 #pragma once
 
-// Line counts of a status poll kept per path, so that a poll of an unchanged tree counts
-// nothing: staged counts by the path's HEAD and index objects, unstaged ones by its index
-// object and the working-tree file as stat sees it (size, times, inode, mode), untracked files
-// by that stat alone. What changed is counted again, the working-tree side for those paths
-// only. Every count is dropped when the rules git counts by change: the configuration, the
-// attributes files, a ".gitattributes" of a counted path's folders, one the status lists.
+// Line counts of a status poll kept per path in the repository's caches, so that a poll of an
+// unchanged tree counts nothing: staged counts by the path's HEAD and index objects, unstaged ones
+// by its index object and the working-tree file as stat sees it (size, times, inode, mode),
+// untracked files by that stat alone. What changed is counted again, the working-tree side for
+// those paths only. Every count is dropped when the rules git counts by change: the configuration,
+// the attributes files, a ".gitattributes" of a counted path's folders, one the status lists.
 
 #include <chrono>
 #include <cstddef>
@@ -19,16 +19,19 @@
 
 #include "errors/app_error.h"
 #include "git_command/verbs/git_status.h"
+#include "lib/repository_caches.h"
 #include "working_tree/working_tree_status_entry.h"
 
 namespace vellumark {
+
+// Every function here takes the entry of the caches the counts of `repository` are kept in.
 
 // What a poll reads beside git's status, before its entries are known: the stamp of the rules
 // and the stat of every file a count is kept for. Nothing where the repository cannot be
 // located.
 struct KeptCountsAhead;
 std::shared_ptr<const KeptCountsAhead> look_ahead_of_status(
-    const std::filesystem::path& repository,
+    const std::filesystem::path& repository, RepositoryCache& cache,
     const std::optional<std::filesystem::path>& worktree_root);
 
 // The line counts of untracked files no count is kept for, read as soon as git has listed
@@ -36,12 +39,13 @@ std::shared_ptr<const KeptCountsAhead> look_ahead_of_status(
 // stated before it is read; the stat is what its count is then kept by.
 struct UntrackedCountsAhead;
 std::shared_ptr<const UntrackedCountsAhead> count_untracked_ahead(
-    const std::filesystem::path& repository, const std::filesystem::path& worktree_root,
-    std::span<const std::string> listed, std::chrono::system_clock::time_point read_started);
+    const std::filesystem::path& repository, RepositoryCache& cache,
+    const std::filesystem::path& worktree_root, std::span<const std::string> listed,
+    std::chrono::system_clock::time_point read_started);
 
-// True once per repository and process (and again after clear_kept_line_counts): for the
-// poll that finds nothing kept, whatever road it then takes.
-bool take_first_poll(const std::filesystem::path& repository);
+// True once per repository and entry of the caches: for the poll that finds nothing kept,
+// whatever road it then takes.
+bool take_first_poll(const std::filesystem::path& repository, RepositoryCache& cache);
 
 // Whether a status poll may answer before it has counted thousands of changed files, leaving
 // the rest to be counted in the background for a later poll. The application turns it on;
@@ -78,13 +82,10 @@ struct ReadBesideStatus {
 // Fills the four counts of the entries as apply_line_counts would; `records` are the v2
 // records the entries came from, one each. Without them, or where the repository cannot be
 // located, it is apply_line_counts itself.
-Result<void> apply_kept_line_counts(const std::filesystem::path& repository,
+Result<void> apply_kept_line_counts(const std::filesystem::path& repository, RepositoryCache& cache,
                                     const std::optional<std::filesystem::path>& worktree_root,
                                     std::vector<WorkingTreeStatusEntry>& entries,
                                     std::span<const StatusRecord> records,
                                     const ReadBesideStatus& beside = {});
-
-// Forgets every kept count and stops the counts under way (tests).
-void clear_kept_line_counts();
 
 }  // namespace vellumark

@@ -165,21 +165,22 @@ Result<void> apply_line_counts(const std::filesystem::path& repository,
 }
 
 Result<std::vector<WorkingTreeStatusEntry>> read_status_with_kept_counts(
-    const std::filesystem::path& repository,
+    const std::filesystem::path& repository, RepositoryCache& cache,
     const std::optional<std::filesystem::path>& worktree_root, const StatusRecordsRead& read_status,
     bool* counts_pending) {
   // The kept counts' files are stated while the status is read, and new untracked files are
   // read as soon as git has listed them.
   const auto read_started = std::chrono::system_clock::now();
   const auto started = std::chrono::steady_clock::now();
-  auto ahead = start_beside(look_ahead_of_status, std::cref(repository), std::cref(worktree_root));
+  auto ahead = start_beside(look_ahead_of_status, std::cref(repository), std::ref(cache),
+                            std::cref(worktree_root));
   std::future<std::shared_ptr<const UntrackedCountsAhead>> untracked_ahead;
   const auto count_listed = [&](std::span<const std::string> listed) {
     if (!worktree_root) return;
     untracked_ahead =
-        start_beside([&repository, &worktree_root, read_started,
+        start_beside([&repository, &cache, &worktree_root, read_started,
                       paths = std::vector<std::string>(listed.begin(), listed.end())] {
-          return count_untracked_ahead(repository, *worktree_root, paths, read_started);
+          return count_untracked_ahead(repository, cache, *worktree_root, paths, read_started);
         });
   };
   // A first poll counts the files that differ from the index while the status compares them,
@@ -187,7 +188,7 @@ Result<std::vector<WorkingTreeStatusEntry>> read_status_with_kept_counts(
   // and whatever is left to count after it is counted in the background.
   const bool may_defer = counts_pending != nullptr && unstaged_counts_deferred();
   std::future<std::shared_ptr<const ChangedCountsAhead>> changed_ahead;
-  if (worktree_root && take_first_poll(repository) && !may_defer)
+  if (worktree_root && take_first_poll(repository, cache) && !may_defer)
     changed_ahead = start_beside(count_changed_files_ahead, std::cref(repository),
                                  std::cref(*worktree_root), read_started);
   ReadBesideStatus beside;
@@ -200,17 +201,18 @@ Result<std::vector<WorkingTreeStatusEntry>> read_status_with_kept_counts(
   beside.stats = looked.get();
   beside.untracked = answer_when_asked(untracked_ahead);
   beside.changed = answer_when_asked(changed_ahead);
-  VM_TRY(apply_kept_line_counts(repository, worktree_root, read.entries, read.records, beside));
+  VM_TRY(
+      apply_kept_line_counts(repository, cache, worktree_root, read.entries, read.records, beside));
   return std::move(read.entries);
 }
 
 Result<std::vector<WorkingTreeStatusEntry>> read_cli_status_with_counts(
-    const std::filesystem::path& repository,
+    const std::filesystem::path& repository, RepositoryCache& cache,
     const std::optional<std::filesystem::path>& worktree_root, bool* counts_pending) {
   return read_status_with_kept_counts(
-      repository, worktree_root,
+      repository, cache, worktree_root,
       [&](const UntrackedListed& listed) {
-        return read_polled_status(repository, worktree_root, listed);
+        return read_polled_status(repository, cache, worktree_root, listed);
       },
       counts_pending);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "errors/app_error.h"
+#include "lib/repository_caches.h"
 #include "repository/repository_stamp.h"
 #include "working_tree/cli_status.h"
 #include "working_tree/polled_status_read.h"
@@ -54,18 +55,19 @@ Result<void> apply_line_counts(const std::filesystem::path& repository,
 // them apart.
 using StatusRecordsRead = std::function<Result<StatusRead>(const UntrackedListed& listed)>;
 
-// The read's entries with their line counts kept per path (kept_line_counts.h): the files of
+// The read's entries with their line counts kept per path in `cache`, the entry of the caches
+// of the call that reads (kept_line_counts.h): the files of
 // kept counts are stated, and on a first poll the changed files counted, while it reads. With
 // `counts_pending`, a read of thousands of changes may leave counts out while they are counted
 // in the background (set_unstaged_counts_deferred); it is set when some were.
 Result<std::vector<WorkingTreeStatusEntry>> read_status_with_kept_counts(
-    const std::filesystem::path& repository,
+    const std::filesystem::path& repository, RepositoryCache& cache,
     const std::optional<std::filesystem::path>& worktree_root, const StatusRecordsRead& read,
     bool* counts_pending = nullptr);
 
 // The same of git's status.
 Result<std::vector<WorkingTreeStatusEntry>> read_cli_status_with_counts(
-    const std::filesystem::path& repository,
+    const std::filesystem::path& repository, RepositoryCache& cache,
     const std::optional<std::filesystem::path>& worktree_root, bool* counts_pending = nullptr);
 Result<std::vector<WorkingTreeStatusEntry>> working_tree_status_with_counts(
     const std::filesystem::path& repository);

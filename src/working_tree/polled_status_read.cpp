@@ -15,17 +15,16 @@
 #include "git_command/verbs/git_ls_files.h"
 #include "git_command/verbs/git_output_records.h"
 #include "git_command/verbs/git_status.h"
-#include "lib/recent_entries.h"
 #include "lib/run_beside.h"
 #include "libgit2/handles.h"
 #include "repository/repository_stamp.h"
+#include "working_tree/status_read_caches.h"
 
 namespace vellumark {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kKeptStatusRepositories = 16;
 // From about this many, git's listing of untracked files one by one costs more than starting a
 // second git.
 constexpr std::size_t kDefaultSplitFrom = 1'000;
@@ -40,11 +39,6 @@ struct PollMemory {
   std::optional<RepositoryStamp> index_stamp;
   bool index_has_gitlink = true;
 };
-
-RecentEntries<PollMemory>& memories() {
-  static RecentEntries<PollMemory> kept(kKeptStatusRepositories);
-  return kept;
-}
 
 RepositoryStamp index_stamp(const RepositoryLocation& location) {
   RepositoryStamp stamp;
@@ -105,7 +99,7 @@ std::optional<StatusRead> read_side_by_side(const fs::path& repository,
 
 }  // namespace
 
-Result<StatusRead> read_polled_status(const fs::path& repository,
+Result<StatusRead> read_polled_status(const fs::path& repository, RepositoryCache& cache,
                                       const std::optional<fs::path>& worktree_root,
                                       const UntrackedListed& listed) {
   std::optional<RepositoryLocation> location;
@@ -113,7 +107,7 @@ Result<StatusRead> read_polled_status(const fs::path& repository,
       !porcelain_v1_fallback_holds_for(tool_configuration_generation()))
     location = locate_repository(repository);
   std::shared_ptr<PollMemory> memory;
-  if (location) memory = memories().entry(repository.native());
+  if (location) memory = kept_for_read<PollMemory>(cache, repository);
   bool split = false;
   if (memory) {
     std::lock_guard guard(memory->lock);
@@ -129,8 +123,6 @@ Result<StatusRead> read_polled_status(const fs::path& repository,
   }
   return std::move(*read);
 }
-
-void clear_polled_status_memory() { memories().clear(); }
 
 void set_status_split_from(std::size_t untracked_files) { split_from = untracked_files; }
 

@@ -21,20 +21,21 @@
 #include <string>
 
 #include "errors/app_error.h"
+#include "lib/repository_caches.h"
 #include "working_tree/cli_status.h"
 
 namespace vellumark {
 
 // `listed`, where given, is handed the untracked files as soon as git has listed them, while
 // the tracked paths are still being read; a read as one run never calls it. The paths are git's
-// bytes.
+// bytes. What the last poll listed and what the index held are kept in `cache`, the entry of
+// the caches of the call that reads.
 using UntrackedListed = std::function<void(std::span<const std::string> paths)>;
 Result<StatusRead> read_polled_status(const std::filesystem::path& repository,
+                                      RepositoryCache& cache,
                                       const std::optional<std::filesystem::path>& worktree_root,
                                       const UntrackedListed& listed = {});
 
-// Forgets what the last polls listed and what the indexes held (tests).
-void clear_polled_status_memory();
 // How many untracked files a poll must have listed for the next to be read in halves (tests).
 void set_status_split_from(std::size_t untracked_files);
 

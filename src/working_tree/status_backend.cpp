@@ -10,21 +10,21 @@
 namespace vellumark {
 
 Result<std::vector<WorkingTreeStatusEntry>> read_status_with_backend(
-    const std::filesystem::path& repository,
+    const std::filesystem::path& repository, RepositoryCache& cache,
     const std::optional<std::filesystem::path>& worktree_root, bool* counts_pending) {
   static constexpr libgit2::ReadRecord kRecord{.kind = "status_read_backend"};
-  const bool library = libgit2_is_read_backend() && library_status_fits(repository);
+  const bool library = libgit2_is_read_backend() && library_status_fits(repository, cache);
   // Either road's entries are counted alike, and the work beside the read (the kept counts'
   // files stated, a first poll's changed files counted) serves git after a refusal too.
   Result<std::vector<WorkingTreeStatusEntry>> entries = read_status_with_kept_counts(
-      repository, worktree_root,
+      repository, cache, worktree_root,
       [&](const UntrackedListed& listed) -> Result<StatusRead> {
         return libgit2::read_two_roads(
-            library, kRecord, [&] { return read_status_records_with_libgit2(repository); },
-            [&] { return read_polled_status(repository, worktree_root, listed); });
+            library, kRecord, [&] { return read_status_records_with_libgit2(repository, cache); },
+            [&] { return read_polled_status(repository, cache, worktree_root, listed); });
       },
       counts_pending);
-  if (entries) note_polled_entries(repository, *entries);
+  if (entries) note_polled_entries(repository, cache, *entries);
   return entries;
 }
 

@@ -9,13 +9,12 @@
 #include <mutex>
 #include <optional>
 
-#include "lib/recent_entries.h"
 #include "repository/repository_stamp.h"
+#include "working_tree/status_read_caches.h"
 
 namespace vellumark {
 namespace {
 
-constexpr std::size_t kRoadMemories = 16;
 constexpr std::size_t kDefaultLargeIndex = 5'000;
 // Changed tracked files from which the library answers first.
 constexpr std::size_t kDefaultManyChanged = 1'000;
@@ -27,11 +26,6 @@ struct PolledChanges {
   std::mutex lock;
   std::optional<std::size_t> changed_tracked;
 };
-
-RecentEntries<PolledChanges>& polled_changes() {
-  static RecentEntries<PolledChanges> kept(kRoadMemories);
-  return kept;
-}
 
 // The entry count of the index's header ("DIRC", version, count, big-endian); none where the
 // index cannot be read.
@@ -49,27 +43,25 @@ std::optional<std::uint32_t> index_entry_count(const std::filesystem::path& inde
 
 }  // namespace
 
-bool library_status_fits(const std::filesystem::path& repository) {
+bool library_status_fits(const std::filesystem::path& repository, RepositoryCache& cache) {
   std::optional<RepositoryLocation> location = locate_repository(repository);
   if (!location) return true;
   std::optional<std::uint32_t> entries = index_entry_count(location->git_directory / "index");
   if (!entries || *entries < large_index.load()) return true;
-  std::shared_ptr<PolledChanges> memory = polled_changes().entry(repository.native());
+  std::shared_ptr<PolledChanges> memory = kept_for_read<PolledChanges>(cache, repository);
   std::lock_guard guard(memory->lock);
   return memory->changed_tracked && *memory->changed_tracked >= many_changed.load();
 }
 
-void note_polled_entries(const std::filesystem::path& repository,
+void note_polled_entries(const std::filesystem::path& repository, RepositoryCache& cache,
                          const std::vector<WorkingTreeStatusEntry>& entries) {
   const auto changed = static_cast<std::size_t>(std::ranges::count_if(
       entries,
       [](const WorkingTreeStatusEntry& entry) { return !entry.untracked && !entry.ignored; }));
-  std::shared_ptr<PolledChanges> memory = polled_changes().entry(repository.native());
+  std::shared_ptr<PolledChanges> memory = kept_for_read<PolledChanges>(cache, repository);
   std::lock_guard guard(memory->lock);
   memory->changed_tracked = changed;
 }
-
-void clear_status_road_memory() { polled_changes().clear(); }
 
 void set_status_road_thresholds(std::size_t large, std::size_t many) {
   large_index = large;

@@ -10,19 +10,20 @@
 #include <filesystem>
 #include <vector>
 
+#include "lib/repository_caches.h"
 #include "working_tree/working_tree_status_entry.h"
 
 namespace vellumark {
 
+// What the last poll found is kept in `cache`, the entry of the caches of the call that reads.
+
 // Whether the library may read this poll's status, when the read backend allows it at all.
-bool library_status_fits(const std::filesystem::path& repository);
+bool library_status_fits(const std::filesystem::path& repository, RepositoryCache& cache);
 
 // What the poll found, for the choice of the next one.
-void note_polled_entries(const std::filesystem::path& repository,
+void note_polled_entries(const std::filesystem::path& repository, RepositoryCache& cache,
                          const std::vector<WorkingTreeStatusEntry>& entries);
 
-// Forgets what the polls found (tests).
-void clear_status_road_memory();
 // How many entries make an index large and how many changed files many (tests).
 void set_status_road_thresholds(std::size_t large_index, std::size_t many_changed);
 

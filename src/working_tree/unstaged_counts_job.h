@@ -76,8 +76,8 @@ class UnstagedCountsJob {
   std::thread thread_;
 };
 
-// Stops every job after the run of files it is counting and waits for it (tests, benchmarks,
-// clear_kept_line_counts); a stopped job answers "not asked" for what it did not count.
+// Stops every job after the run of files it is counting and waits for it (tests, benchmarks);
+// a stopped job answers "not asked" for what it did not count.
 void stop_unstaged_counts_jobs();
 // Waits until every job has counted everything (tests).
 void wait_for_unstaged_counts_jobs();

@@ -13,10 +13,11 @@ Result<WorkingTreeStatus> query_working_tree_status_work(const CallContext& call
   // The interface asks with the worktree's top folder: its status is read beside the snapshot,
   // which says afterwards whether that guess was the right read.
   const std::filesystem::path& guessed_root = call.repository();
+  RepositoryCache& cache = *call.cache();
   bool guessed_pending = false;
   std::future<Result<std::vector<WorkingTreeStatusEntry>>> guessed =
-      start_beside([&guessed_root, &guessed_pending] {
-        return read_status_with_backend(guessed_root, guessed_root, &guessed_pending);
+      start_beside([&guessed_root, &cache, &guessed_pending] {
+        return read_status_with_backend(guessed_root, cache, guessed_root, &guessed_pending);
       });
   RepositorySnapshot snapshot = VM_TRY(call.snapshot());
   if (snapshot.is_bare)
@@ -27,7 +28,7 @@ Result<WorkingTreeStatus> query_working_tree_status_work(const CallContext& call
   bool pending = false;
   std::vector<WorkingTreeStatusEntry> entries =
       guessed_right ? VM_TRY(guessed.get())
-                    : VM_TRY(read_status_with_backend(snapshot.path, root, &pending));
+                    : VM_TRY(read_status_with_backend(snapshot.path, cache, root, &pending));
   if (guessed_right) pending = guessed_pending;
   return WorkingTreeStatus{1, generation, std::move(snapshot), std::move(entries), pending};
 }

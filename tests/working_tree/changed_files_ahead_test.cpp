@@ -71,7 +71,7 @@ TEST_F(ChangedFilesAhead, ACountOfAnotherIndexObjectIsNotTaken) {
   ASSERT_TRUE(read) << read.error().text();
   ReadBesideStatus beside;
   beside.changed = [&] { return ahead; };
-  ASSERT_TRUE(apply_kept_line_counts(repo, repo, read->entries, read->records, beside));
+  ASSERT_TRUE(apply_kept_line_counts(repo, cache_, repo, read->entries, read->records, beside));
   ASSERT_EQ(read->entries.size(), 1U);
   EXPECT_EQ(read->entries[0].unstaged_additions, 2U);
   EXPECT_EQ(read->entries[0].unstaged_deletions, 0U);

@@ -46,11 +46,12 @@ class CliStatus : public ::testing::Test {
  protected:
   testing::IsolatedGitEnvironment environment_;
   testing::TempDir root_;
+  RepositoryCache cache_;
 };
 
 TEST_F(CliStatus, CleanTreeGivesNoEntries) {
   fs::path repo = committed_repository(root_.path(), {{"a", "a\n"}});
-  auto entries = read_cli_status_with_counts(repo, repo);
+  auto entries = read_cli_status_with_counts(repo, cache_, repo);
   ASSERT_TRUE(entries) << entries.error().text();
   EXPECT_TRUE(entries->empty());
 }
@@ -102,7 +103,7 @@ TEST_F(CliStatus, LineCountsOfBothSidesAndUntrackedFiles) {
   write_file(repo / "u-nul.txt", std::string("a\0b\n", 4));
   write_file(repo / "u-limit.txt", std::string(1'048'575, 'x') + "\n");
   write_file(repo / "u-over.txt", std::string(1'048'577, 'x'));
-  auto entries = read_cli_status_with_counts(repo, repo);
+  auto entries = read_cli_status_with_counts(repo, cache_, repo);
   ASSERT_TRUE(entries) << entries.error().text();
   std::vector<std::string> shown;
   for (const WorkingTreeStatusEntry& e : *entries) shown.push_back(e.path + " " + counts(e));

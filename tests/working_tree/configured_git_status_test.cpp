@@ -104,8 +104,8 @@ class ConfiguredGitStatus : public ::testing::Test {
     return repo;
   }
 
-  static std::string answer(const fs::path& repo) {
-    auto entries = read_cli_status_with_counts(repo, repo);
+  std::string answer(const fs::path& repo) {
+    auto entries = read_cli_status_with_counts(repo, cache_, repo);
     EXPECT_TRUE(entries) << entries.error().text();
     if (!entries) return "";
     return encode_working_tree_status_entries(*entries).value_or("");
@@ -129,6 +129,7 @@ class ConfiguredGitStatus : public ::testing::Test {
   testing::IsolatedGitEnvironment environment_;
   testing::TempDir root_;
   testing::TempDir bin_;
+  RepositoryCache cache_;
 };
 
 TEST_F(ConfiguredGitStatus, AGitWithoutV2IsReadThroughV1UntilDetectionIsReset) {
@@ -208,12 +209,12 @@ TEST_F(ConfiguredGitStatus, ANumstatFailureFailsTheCountsWithTheStagedSideFirst)
   };
   for (const Case& c : cases) {
     use_git(write_git_failing_numstat(c.staged_fails, c.unstaged_fails));
-    auto entries = read_cli_status_with_counts(repo, repo);
+    auto entries = read_cli_status_with_counts(repo, cache_, repo);
     ASSERT_FALSE(entries) << c.message;
     EXPECT_EQ(entries.error().payload(), c.message);
   }
   use_git(write_git_failing_numstat(false, false));
-  EXPECT_TRUE(read_cli_status_with_counts(repo, repo));
+  EXPECT_TRUE(read_cli_status_with_counts(repo, cache_, repo));
 }
 
 }  // namespace

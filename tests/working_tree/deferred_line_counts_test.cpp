@@ -27,9 +27,9 @@ struct Reply {
 };
 
 // A poll as the status query makes it: one that may leave counts pending.
-Reply poll_as_the_query_does(const fs::path& repo) {
+Reply poll_as_the_query_does(const fs::path& repo, RepositoryCache& cache) {
   Reply reply;
-  auto entries = read_cli_status_with_counts(repo, repo, &reply.pending);
+  auto entries = read_cli_status_with_counts(repo, cache, repo, &reply.pending);
   EXPECT_TRUE(entries) << entries.error().text();
   if (entries) reply.counts = shown(*entries);
   return reply;
@@ -81,12 +81,13 @@ TEST_F(DeferredLineCounts, EveryCountIsInTheReplyUnderTheBudget) {
   };
   for (const UnderBudgetCase& c : cases) {
     SCOPED_TRACE(c.name);
-    clear_kept_line_counts();
+    stop_unstaged_counts_jobs();
+    RepositoryCache cache;  // each case starts with nothing kept
     fs::remove_all(root_.path() / "repo");
     fs::path repo = changed_repository();
     set_deferred_count_rules(c.least_files, c.share_of_status_read);
     hold_unstaged_counts_jobs(c.jobs_held);
-    Reply reply = poll_as_the_query_does(repo);
+    Reply reply = poll_as_the_query_does(repo, cache);
     hold_unstaged_counts_jobs(false);
     EXPECT_FALSE(reply.pending);
     EXPECT_EQ(reply.counts, counted_afresh(repo));
@@ -108,18 +109,19 @@ TEST_F(DeferredLineCounts, PendingCountsAreFilledByALaterPoll) {
   };
   for (const LaterPollCase& c : cases) {
     SCOPED_TRACE(c.name);
-    clear_kept_line_counts();
+    stop_unstaged_counts_jobs();
+    RepositoryCache cache;  // each case starts with nothing kept
     fs::remove_all(root_.path() / "repo");
     fs::path repo = changed_repository();
     set_deferred_count_rules(1, 0.0);
     hold_unstaged_counts_jobs(true);
 
-    Reply first = poll_as_the_query_does(repo);
+    Reply first = poll_as_the_query_does(repo, cache);
     EXPECT_TRUE(first.pending);
     EXPECT_EQ(first.counts,
               (std::vector<std::string>{"a.txt -/- -/-", "b.txt -/- -/-", "dir/c.txt -/- -/-",
                                         "staged.txt 1/0 -/-", "new.txt -/- 1/0"}));
-    Reply while_held = poll_as_the_query_does(repo);
+    Reply while_held = poll_as_the_query_does(repo, cache);
     EXPECT_TRUE(while_held.pending);
     EXPECT_EQ(while_held.counts, first.counts);
 
@@ -128,7 +130,7 @@ TEST_F(DeferredLineCounts, PendingCountsAreFilledByALaterPoll) {
     // A file counted again is one of a few: counted before the reply.
     set_deferred_count_rules(kLeastDeferredCountFiles, kDeferredCountShareOfStatusRead);
     if (c.edited_after_the_count) write_file(repo / "a.txt", "1\n2\n3\n4\n5\n6\n");
-    Reply filled = poll_as_the_query_does(repo);
+    Reply filled = poll_as_the_query_does(repo, cache);
     EXPECT_FALSE(filled.pending);
     EXPECT_EQ(filled.counts, counted_afresh(repo));
   }
@@ -139,7 +141,7 @@ TEST_F(DeferredLineCounts, AReadThatCannotReportPendingCountsCountsEverything) {
   fs::path repo = changed_repository();
   set_deferred_count_rules(1, 0.0);
   hold_unstaged_counts_jobs(true);
-  auto entries = read_cli_status_with_counts(repo, repo);
+  auto entries = read_cli_status_with_counts(repo, cache_, repo);
   hold_unstaged_counts_jobs(false);
   ASSERT_TRUE(entries) << entries.error().text();
   EXPECT_EQ(shown(*entries), counted_afresh(repo));

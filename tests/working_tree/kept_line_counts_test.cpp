@@ -31,9 +31,9 @@ struct Poll {
   std::uint64_t git_runs = 0;
 };
 
-Poll poll(const fs::path& repo) {
+Poll poll(const fs::path& repo, RepositoryCache& cache) {
   std::uint64_t before = git_runs_started();
-  auto entries = read_cli_status_with_counts(repo, repo);
+  auto entries = read_cli_status_with_counts(repo, cache, repo);
   EXPECT_TRUE(entries) << entries.error().text();
   return {entries ? shown(*entries) : std::vector<std::string>{}, git_runs_started() - before};
 }
@@ -115,12 +115,10 @@ class KeptLineCountsOfEitherRead : public KeptLineCounts,
  protected:
   void SetUp() override {
     KeptLineCounts::SetUp();
-    clear_polled_status_memory();
     set_status_split_from(GetParam() ? 0 : 1'000);
   }
   void TearDown() override {
     set_status_split_from(1'000);
-    clear_polled_status_memory();
     KeptLineCounts::TearDown();
   }
 };
@@ -145,10 +143,10 @@ TEST_P(KeptLineCountsOfEitherRead,
     SCOPED_TRACE(outside.name);
     outside.change(repo);
     settle();
-    Poll first = poll(repo);
+    Poll first = poll(repo, cache_);
     EXPECT_EQ(first.counts, counted_afresh(repo));
     settle();  // the first poll's git runs may have refreshed the index
-    Poll second = poll(repo);
+    Poll second = poll(repo, cache_);
     EXPECT_EQ(second.counts, first.counts);
     EXPECT_EQ(second.git_runs, GetParam() ? 2U : 1U)
         << "a poll of an unchanged tree runs git's status alone";
@@ -168,7 +166,7 @@ TEST_F(KeptLineCounts, ManyChangedFilesCountedByGitInSharesCountAsOneRun) {
                i % 3 == 0 ? "a\n" : "a\nb\n" + std::string(i % 4, 'c') + "\n");
   testing::ScopedVariable git_road("GIT_SSL_CAINFO", "/dev/null");
   settle();
-  Poll first = poll(repo);
+  Poll first = poll(repo, cache_);
   ASSERT_EQ(first.counts.size(), 2'501U);
   EXPECT_EQ(first.counts, counted_afresh(repo));
   EXPECT_EQ(first.counts.front(), "d0/f0.txt -/- 0/1");
@@ -181,23 +179,23 @@ TEST_F(KeptLineCounts, AttributesAreAskedOnceForEachPath) {
                                                       {"a.txt", "1\n2\n3\n"},
                                                       {"dir/b.txt", "b\n"},
                                                       {"dir/c.txt", "c\n"}});
-  poll(repo);  // the clean tree, so that the next polls read the status as one run
+  poll(repo, cache_);  // the clean tree, so that the next polls read the status as one run
   write_file(repo / "a.txt", "1\nX\n3\n4\n");
   write_file(repo / "dir/b.txt", "b\nb2\n");
   settle();
-  Poll first = poll(repo);
+  Poll first = poll(repo, cache_);
   EXPECT_EQ(first.counts, counted_afresh(repo));
   EXPECT_EQ(first.git_runs, 2U) << "git's status, and one check-attr for both files";
 
   write_file(repo / "a.txt", "1\nY\n3\n4\n5\n");
   settle();
-  Poll edited = poll(repo);
+  Poll edited = poll(repo, cache_);
   EXPECT_EQ(edited.counts, counted_afresh(repo));
   EXPECT_EQ(edited.git_runs, 1U) << "a.txt's attributes are known";
 
   write_file(repo / "dir/c.txt", "c\nc2\n");
   settle();
-  Poll another = poll(repo);
+  Poll another = poll(repo, cache_);
   EXPECT_EQ(another.counts, counted_afresh(repo));
   EXPECT_EQ(another.git_runs, 2U) << "git is asked about dir/c.txt alone";
 
@@ -205,7 +203,7 @@ TEST_F(KeptLineCounts, AttributesAreAskedOnceForEachPath) {
   write_file(repo / "dir/.gitattributes", "*.txt binary\n");
   write_file(repo / "dir/b.txt", "b\nb3\n");
   settle();
-  Poll binary = poll(repo);
+  Poll binary = poll(repo, cache_);
   EXPECT_EQ(binary.counts, counted_afresh(repo));
   EXPECT_NE(std::ranges::find(binary.counts, "dir/b.txt -/- -/-"), binary.counts.end());
 }
@@ -214,11 +212,11 @@ TEST_F(KeptLineCounts, FilesChangedWithinTheSettleTimeAreCountedAgain) {
   fs::path repo = committed_repository(root_.path(), {{"a.txt", "1\n"}});
   write_file(repo / "a.txt", "1\n2\n");
   write_file(repo / "u.txt", "u\n");
-  Poll first = poll(repo);
+  Poll first = poll(repo, cache_);
   // Same sizes and, on a coarse clock, the same times: only the settle rule tells them apart.
   write_file(repo / "a.txt", "1\n\n");
   write_file(repo / "u.txt", "\n\n");
-  Poll second = poll(repo);
+  Poll second = poll(repo, cache_);
   EXPECT_EQ(second.counts, counted_afresh(repo));
   EXPECT_EQ(second.counts, (std::vector<std::string>{"a.txt -/- 1/0", "u.txt -/- 2/0"}));
   EXPECT_EQ(first.counts, (std::vector<std::string>{"a.txt -/- 1/0", "u.txt -/- 1/0"}));
@@ -232,15 +230,15 @@ TEST_F(KeptLineCounts, ConflictsAndSubmodulesAreCountedAsAlways) {
   write_file(inner / "s", "s\nt\n");
   git_ok_printed(inner, {"commit", "-qam", "inner"});
   settle();
-  Poll first = poll(repo);
+  Poll first = poll(repo, cache_);
   EXPECT_EQ(first.counts, counted_afresh(repo));
   git_ok_printed(inner, {"reset", "-q", "--hard", "HEAD~1"});
   settle();
-  EXPECT_EQ(poll(repo).counts, counted_afresh(repo));
+  EXPECT_EQ(poll(repo, cache_).counts, counted_afresh(repo));
 
   testing::stage_conflict(repo, "both.txt", {1, 2, 3});
   settle();
-  EXPECT_EQ(poll(repo).counts, counted_afresh(repo));
+  EXPECT_EQ(poll(repo, cache_).counts, counted_afresh(repo));
 }
 
 }  // namespace

@@ -30,9 +30,9 @@ struct Read {
   std::uint64_t git_runs = 0;
 };
 
-Read polled(const fs::path& repo) {
+Read polled(const fs::path& repo, RepositoryCache& cache) {
   std::uint64_t before = git_runs_started();
-  Result<StatusRead> read = read_polled_status(repo, repo);
+  Result<StatusRead> read = read_polled_status(repo, cache, repo);
   EXPECT_TRUE(read) << read.error().text();
   if (!read) return {};
   // The entries are those of the records, as a single read makes them.
@@ -55,19 +55,14 @@ std::vector<std::string> paths_of(const std::vector<StatusRecord>& records) {
 
 class PolledStatusRead : public ::testing::Test {
  protected:
-  void SetUp() override {
-    clear_polled_status_memory();
-    set_status_split_from(0);
-  }
-  void TearDown() override {
-    set_status_split_from(1'000);
-    clear_polled_status_memory();
-  }
+  void SetUp() override { set_status_split_from(0); }
+  void TearDown() override { set_status_split_from(1'000); }
 
   // An index written just now is never read in halves: each test settles what it wrote.
   testing::ShortSettleTime settle_time_;
   testing::IsolatedGitEnvironment environment_;
   testing::TempDir root_;
+  RepositoryCache cache_;
 };
 
 struct Shape {
@@ -146,12 +141,12 @@ const std::vector<Shape>& shapes() {
 TEST_F(PolledStatusRead, HalvesAnswerAsGitsOwnStatusOrTheStatusIsReadAsOneRun) {
   for (const Shape& shape : shapes()) {
     SCOPED_TRACE(shape.name);
-    clear_polled_status_memory();
+    RepositoryCache cache;  // nothing known of an earlier poll
     fs::path repo = committed_repository(root_.path() / std::to_string(&shape - shapes().data()),
                                          {{"a.txt", "a\n"}, {"dir/d.txt", "d\n"}});
     shape.build(repo, environment_.home());
     settle();
-    Read read = polled(repo);
+    Read read = polled(repo, cache);
     EXPECT_EQ(paths_of(read.records), paths_of(read_as_one_run(repo)));
     EXPECT_EQ(read.records, read_as_one_run(repo));
     EXPECT_EQ(read.git_runs, shape.read_in_halves ? 2U : 1U);
@@ -163,7 +158,7 @@ TEST_F(PolledStatusRead, AnUnbornBranchIsReadInHalves) {
   write_file(repo / "first.txt", "1\n");
   write_file(repo / "folder/second.txt", "2\n");
   settle();
-  Read read = polled(repo);
+  Read read = polled(repo, cache_);
   EXPECT_EQ(read.records, read_as_one_run(repo));
   EXPECT_EQ(read.git_runs, 2U);
 }
@@ -174,13 +169,13 @@ TEST_F(PolledStatusRead, FewUntrackedFilesLastTimeReadTheNextPollAsOneRun) {
   write_file(repo / "u1", "1\n");
   write_file(repo / "u2", "2\n");
   settle();
-  EXPECT_EQ(polled(repo).git_runs, 2U) << "nothing is known of a first poll";
-  EXPECT_EQ(polled(repo).git_runs, 1U);
+  EXPECT_EQ(polled(repo, cache_).git_runs, 2U) << "nothing is known of a first poll";
+  EXPECT_EQ(polled(repo, cache_).git_runs, 1U);
   write_file(repo / "u3", "3\n");
-  Read grown = polled(repo);
+  Read grown = polled(repo, cache_);
   EXPECT_EQ(grown.git_runs, 1U);
   EXPECT_EQ(grown.records.size(), 3U);
-  EXPECT_EQ(polled(repo).git_runs, 2U);
+  EXPECT_EQ(polled(repo, cache_).git_runs, 2U);
 }
 
 // Whatever goes wrong with either half, the poll answers as git's one run does.
@@ -205,7 +200,7 @@ TEST_F(PolledStatusRead, AFailedHalfOrAnIndexChangedBetweenThemFallsBackToOneRun
   testing::ScopedEnvironment configured("VELLUMARK_GIT", git.program().string());
   for (const Fault& fault : faults) {
     SCOPED_TRACE(fault.name);
-    clear_polled_status_memory();
+    RepositoryCache cache;  // nothing known of an earlier poll
     fs::path repo = committed_repository(root_.path() / fault.name, {{"a.txt", "a\n"}});
     write_file(repo / "a.txt", "b\n");
     write_file(repo / "u1", "1\n");
@@ -213,7 +208,7 @@ TEST_F(PolledStatusRead, AFailedHalfOrAnIndexChangedBetweenThemFallsBackToOneRun
     settle();
     git.clear_faults();
     fault.arrange(git, repo);
-    Result<StatusRead> read = read_polled_status(repo, repo);
+    Result<StatusRead> read = read_polled_status(repo, cache, repo);
     ASSERT_TRUE(read) << read.error().text();
     git.clear_faults();
     EXPECT_EQ(read->records, read_as_one_run(repo));
@@ -224,7 +219,7 @@ TEST_F(PolledStatusRead, OnlyTheTopOfAWorkingTreeIsReadInHalves) {
   fs::path repo = committed_repository(root_.path(), {{"dir/a.txt", "a\n"}});
   write_file(repo / "u.txt", "u\n");
   std::uint64_t before = git_runs_started();
-  Result<StatusRead> read = read_polled_status(repo / "dir", repo);
+  Result<StatusRead> read = read_polled_status(repo / "dir", cache_, repo);
   ASSERT_TRUE(read) << read.error().text();
   EXPECT_EQ(git_runs_started() - before, 1U);
   EXPECT_EQ(read->records, read_as_one_run(repo));
@@ -236,9 +231,9 @@ TEST_F(PolledStatusRead, UntrackedFilesAreHandedOnAsSoonAsListed) {
   write_file(repo / "a-new", "a\n");
   settle();
   std::vector<std::string> handed;
-  Result<StatusRead> read = read_polled_status(repo, repo, [&](std::span<const std::string> paths) {
-    handed.assign(paths.begin(), paths.end());
-  });
+  Result<StatusRead> read = read_polled_status(
+      repo, cache_, repo,
+      [&](std::span<const std::string> paths) { handed.assign(paths.begin(), paths.end()); });
   ASSERT_TRUE(read) << read.error().text();
   EXPECT_EQ(handed, (std::vector<std::string>{"a-new", "b"}));
 }

@@ -37,13 +37,13 @@ class StatusBackend : public ::testing::Test {
 
   testing::IsolatedGitEnvironment environment_;
   testing::TempDir root_;
+  RepositoryCache cache_;
 };
 
 // A poll of an unchanged tree reads the status and nothing else on either road: git's status
 // for a large tree with few changes, the library's once a poll has found many changed files.
 TEST_F(StatusBackend, AnUnchangedTreeIsReadAgainByTheStatusAloneOnTheRoadThatAnswersFirst) {
   testing::ShortSettleTime settle_time;
-  clear_status_road_memory();
   set_status_road_thresholds(3, 2);
   ScopedVariable backend("VELLUMARK_READ_BACKEND", "libgit2");
   fs::path repo = testing::committed_repository(
@@ -57,11 +57,11 @@ TEST_F(StatusBackend, AnUnchangedTreeIsReadAgainByTheStatusAloneOnTheRoadThatAns
   auto poll = [&]() {
     std::size_t before_records = records().size();
     std::uint64_t before = git_runs_started();
-    auto entries = read_status_with_backend(repo, repo);
+    auto entries = read_status_with_backend(repo, cache_, repo);
     Poll polled{git_runs_started() - before, records().size() > before_records};
     EXPECT_TRUE(entries) << entries.error().text();
     if (entries) {
-      EXPECT_EQ(*entries, read_cli_status_with_counts(repo, repo).value());
+      EXPECT_EQ(*entries, read_cli_status_with_counts(repo, cache_, repo).value());
     }
     return polled;
   };
@@ -77,26 +77,27 @@ TEST_F(StatusBackend, AnUnchangedTreeIsReadAgainByTheStatusAloneOnTheRoadThatAns
   EXPECT_TRUE(many.library) << "many changed files: the library answers first";
   EXPECT_EQ(many.git_runs, 0U) << "the library's status alone";
   set_status_road_thresholds(5'000, 1'000);
-  clear_status_road_memory();
 }
 
 TEST_F(StatusBackend, OneRecordPerLibraryTryAndGitAfterARefusal) {
   fs::path repo = testing::committed_repository(root_.path(), {{"a.txt", "a\n"}, {"b.txt", "b\n"}});
   testing::write_file(repo / "b.txt", "b\nc\n");
-  auto git_read = read_cli_status_with_counts(repo, repo);
+  auto git_read = read_cli_status_with_counts(repo, cache_, repo);
   ASSERT_TRUE(git_read);
   const std::vector<WorkingTreeStatusEntry>& through_git = *git_read;
 
   std::size_t before = records().size();
   {
     ScopedVariable backend("VELLUMARK_READ_BACKEND", "cli");
-    EXPECT_EQ(read_status_with_backend(repo, repo).value_or(std::vector<WorkingTreeStatusEntry>{}),
+    EXPECT_EQ(read_status_with_backend(repo, cache_, repo)
+                  .value_or(std::vector<WorkingTreeStatusEntry>{}),
               through_git);
     EXPECT_EQ(records().size(), before) << "the git road writes no record";
   }
   ScopedVariable backend("VELLUMARK_READ_BACKEND", "libgit2");
-  EXPECT_EQ(read_status_with_backend(repo, repo).value_or(std::vector<WorkingTreeStatusEntry>{}),
-            through_git);
+  EXPECT_EQ(
+      read_status_with_backend(repo, cache_, repo).value_or(std::vector<WorkingTreeStatusEntry>{}),
+      through_git);
   auto served = records();
   ASSERT_EQ(served.size(), before + 1);
   EXPECT_NE(served.back().find(" status_read_backend backend=libgit2 elapsed_ms="),
@@ -104,7 +105,7 @@ TEST_F(StatusBackend, OneRecordPerLibraryTryAndGitAfterARefusal) {
       << served.back();
 
   testing::git_ok_printed(repo, {"mv", "a.txt", "moved.txt"});
-  auto renamed = read_status_with_backend(repo, repo);
+  auto renamed = read_status_with_backend(repo, cache_, repo);
   ASSERT_TRUE(renamed) << renamed.error().text();
   ASSERT_EQ(renamed->size(), 2u);
   EXPECT_EQ((*renamed)[1].old_path, "a.txt");
@@ -156,13 +157,13 @@ TEST_F(StatusBackend, AKeptRefusalLastsOnlyWhileItsFilesStand) {
     SCOPED_TRACE(step.name);
     step.change();
     settle();
-    auto read = read_status_with_libgit2(repo, repo);
+    auto read = read_status_with_libgit2(repo, cache_, repo);
     if (step.refusal) {
       ASSERT_FALSE(read);
       EXPECT_EQ(read.error().payload(), *step.refusal);
     } else {
       ASSERT_TRUE(read) << read.error().text();
-      EXPECT_EQ(*read, read_cli_status_with_counts(repo, repo).value());
+      EXPECT_EQ(*read, read_cli_status_with_counts(repo, cache_, repo).value());
     }
   }
   set_stamp_settle_time(std::chrono::milliseconds(100));

@@ -23,12 +23,13 @@ using testing::write_file;
 
 // Counted afresh, not answered from what the git road kept.
 testing::RoadAnswer status_through_library(const fs::path& repository) {
-  clear_kept_line_counts();
-  return as_answer(read_status_with_libgit2(repository, repository));
+  RepositoryCache cache;
+  return as_answer(read_status_with_libgit2(repository, cache, repository));
 }
 
 testing::RoadAnswer status_through_git(const fs::path& repository) {
-  return as_answer(read_cli_status_with_counts(repository, repository));
+  RepositoryCache cache;
+  return as_answer(read_cli_status_with_counts(repository, cache, repository));
 }
 
 const std::vector<std::pair<std::string, std::string>> kBase = {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lib/repository_caches.h"
 #include "repository/repository_stamp.h"
 #include "repository/repository_test_support.h"
 #include "support/temp_dir.h"
@@ -15,6 +16,7 @@
 #include "working_tree/differential_harness.h"
 #include "working_tree/kept_line_counts.h"
 #include "working_tree/line_counts.h"
+#include "working_tree/unstaged_counts_job.h"
 #include "working_tree/working_tree_records.h"
 
 namespace vellumark::testing {
@@ -31,15 +33,16 @@ class ShortSettleTime {
 };
 inline void settle() { std::this_thread::sleep_for(kShortSettleTime * 3); }
 
-// A test in a git environment of its own with a temp folder, that starts and ends with no line
-// counts kept.
+// A test in a git environment of its own with a temp folder, that keeps its line counts in a
+// cache of its own and leaves no count under way.
 class KeptCountsTest : public ::testing::Test {
  protected:
-  void SetUp() override { clear_kept_line_counts(); }
-  void TearDown() override { clear_kept_line_counts(); }
+  void SetUp() override { stop_unstaged_counts_jobs(); }
+  void TearDown() override { stop_unstaged_counts_jobs(); }
 
   IsolatedGitEnvironment environment_;
   TempDir root_;
+  RepositoryCache cache_;
 };
 
 // Fixture git runs must succeed; a failed one fails the test with git's own words. Standard

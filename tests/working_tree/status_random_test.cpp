@@ -112,10 +112,13 @@ TEST(StatusRoadsRandom, AgreeOnGeneratedChanges) {
     testing::check_differential_row(
         row, root.path(),
         [](const fs::path& repo) {
-          clear_kept_line_counts();  // counted afresh, not answered from the git road's counts
-          return as_answer(read_status_with_libgit2(repo, repo));
+          RepositoryCache cache;  // counted afresh, not answered from the git road's counts
+          return as_answer(read_status_with_libgit2(repo, cache, repo));
         },
-        [](const fs::path& repo) { return as_answer(read_cli_status_with_counts(repo, repo)); });
+        [](const fs::path& repo) {
+          RepositoryCache cache;
+          return as_answer(read_cli_status_with_counts(repo, cache, repo));
+        });
     if (::testing::Test::HasFailure()) break;
     fs::remove_all(root.path() / ("case-" + std::to_string(n)));
   }

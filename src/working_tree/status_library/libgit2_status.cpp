@@ -17,6 +17,7 @@
 #include "repository/repository_stamp.h"
 #include "text/utf8.h"
 #include "working_tree/line_counts.h"
+#include "working_tree/status_read_caches.h"
 
 namespace vellumark {
 namespace {
@@ -163,12 +164,11 @@ Result<void> check_changed_attributes(const std::vector<WorkingTreeStatusEntry>&
 // A refusal by the repository's settings, attributes files or index is given again while none
 // of those files has changed, without opening the repository and reading its index each poll
 // (a millisecond and more on a large tree). Git answers such a repository alike either way.
-constexpr std::size_t kKeptRefusals = 16;
-
-StampedCache<AppError>& kept_refusals() {
-  static StampedCache<AppError> cache(kKeptRefusals, kKeptRefusals);
-  return cache;
-}
+// Kept in the entry of the caches by the path read.
+struct KeptStatusRefusals {
+  static constexpr std::size_t kKept = KeptByReadPath<AppError>::kPaths;
+  StampedCache<AppError> refusals{kKept, kKept};
+};
 
 std::optional<RepositoryStamp> refusal_stamp(const std::filesystem::path& path) {
   std::optional<RepositoryLocation> location = locate_repository(path);
@@ -187,10 +187,11 @@ std::optional<RepositoryStamp> refusal_stamp(const std::filesystem::path& path) 
 
 // The repository opened and its index read, or the refusal of either.
 Result<std::pair<libgit2::Repository, libgit2::Index>> open_with_index(
-    const std::filesystem::path& path) {
+    const std::filesystem::path& path, RepositoryCache& cache) {
+  std::shared_ptr<KeptStatusRefusals> kept_refusals = cache.get<KeptStatusRefusals>();
   std::optional<RepositoryStamp> stamp = refusal_stamp(path);
   if (stamp)
-    if (std::shared_ptr<const AppError> kept = kept_refusals().find(path.native(), *stamp))
+    if (std::shared_ptr<const AppError> kept = kept_refusals->refusals.find(path.native(), *stamp))
       return std::unexpected(*kept);
   auto opened = [&]() -> Result<std::pair<libgit2::Repository, libgit2::Index>> {
     libgit2::Repository repository = VM_TRY(open_for_status(path));
@@ -200,28 +201,28 @@ Result<std::pair<libgit2::Repository, libgit2::Index>> open_with_index(
     return std::pair{std::move(repository), std::move(index)};
   }();
   if (!opened && stamp)
-    kept_refusals().store(path.native(), std::move(*stamp),
-                          std::make_shared<const AppError>(opened.error()));
+    kept_refusals->refusals.store(path.native(), std::move(*stamp),
+                                  std::make_shared<const AppError>(opened.error()));
   return opened;
 }
 
 }  // namespace
 
-Result<StatusRead> read_status_records_with_libgit2(const std::filesystem::path& repository_path) {
-  auto [repository, index] = VM_TRY(open_with_index(repository_path));
+Result<StatusRead> read_status_records_with_libgit2(const std::filesystem::path& repository_path,
+                                                    RepositoryCache& cache) {
+  auto [repository, index] = VM_TRY(open_with_index(repository_path, cache));
   StatusRead read = VM_TRY(read_status_list(repository.get()));
   VM_TRY(check_changed_attributes(read.entries, git_repository_workdir(repository.get())));
   return read;
 }
 
 Result<std::vector<WorkingTreeStatusEntry>> read_status_with_libgit2(
-    const std::filesystem::path& repository_path,
+    const std::filesystem::path& repository_path, RepositoryCache& cache,
     const std::optional<std::filesystem::path>& worktree_root) {
-  return read_status_with_kept_counts(repository_path, worktree_root, [&](const UntrackedListed&) {
-    return read_status_records_with_libgit2(repository_path);
-  });
+  return read_status_with_kept_counts(
+      repository_path, cache, worktree_root, [&](const UntrackedListed&) {
+        return read_status_records_with_libgit2(repository_path, cache);
+      });
 }
-
-void clear_kept_status_refusals() { kept_refusals().clear(); }
 
 }  // namespace vellumark

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "errors/app_error.h"
+#include "lib/repository_caches.h"
 #include "working_tree/cli_status.h"
 #include "working_tree/working_tree_status_entry.h"
 
@@ -13,14 +14,14 @@ namespace vellumark {
 // The status of the git reader read in process, each entry with the record git's v2 status
 // prints for it (the objects its line counts are kept by), no line counts; whatever could make
 // the library disagree with git is refused (GitFailed with the reason) so git can answer instead.
-Result<StatusRead> read_status_records_with_libgit2(const std::filesystem::path& repository);
+// A refusal is kept in `cache`, the entry of the caches of the call that reads.
+Result<StatusRead> read_status_records_with_libgit2(const std::filesystem::path& repository,
+                                                    RepositoryCache& cache);
 
-// The same with the line counts, counted and kept as the git road counts and keeps them.
+// The same with the line counts, counted and kept in `cache` as the git road counts and keeps
+// them.
 Result<std::vector<WorkingTreeStatusEntry>> read_status_with_libgit2(
-    const std::filesystem::path& repository,
+    const std::filesystem::path& repository, RepositoryCache& cache,
     const std::optional<std::filesystem::path>& worktree_root);
-
-// Forgets the refusals kept per repository (benchmarks, for a cold read).
-void clear_kept_status_refusals();
 
 }  // namespace vellumark
