@@ -94,6 +94,7 @@ TEST(StatusRoadsRandom, AgreeOnGeneratedChanges) {
   testing::TempDir root;
   std::vector<std::pair<std::string, std::string>> files;
   std::mt19937 random(20240102);
+  files.reserve(kFiles);
   for (std::uint32_t n = 0; n < kFiles; ++n)
     files.emplace_back(file_name(n), lines(file_name(n), random, 4));
   fs::path base = testing::committed_repository(root.path(), files, "base");
