@@ -44,9 +44,8 @@ Result<PickPlan<Action>> plan_pick_preview(const std::filesystem::path& path,
   plan.head = VM_TRY(read_head_commit(repository));
   plan.commit = VM_TRY(branch_actions::resolve_commit_oid(repository, commit));
   // The commit's details are read in the repository as the plan inspected it.
-  const CallContext call(repository);
-  CommitDetailsResult details =
-      VM_TRY(load_commit_details_at_path(call, plan.commit, std::nullopt, 0));
+  const CallContext call(snapshot);
+  CommitDetailsResult details = VM_TRY(load_commit_details(call, plan.commit, std::nullopt, 0));
   plan.parents = details.commit.parents;
   VM_TRY(check_mainline(Action, plan.parents.size(), mainline));
   plan.mainline = mainline;

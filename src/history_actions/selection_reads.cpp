@@ -103,7 +103,7 @@ Result<std::unordered_map<std::string, CommitDetails>> read_selected_commits(
   }
   const CallContext call(repository);
   auto read_alone = [&](const std::string& id) -> Result<CommitDetails> {
-    CommitDetailsResult read = VM_TRY(load_commit_details_at_path(call, id, std::nullopt, 0));
+    CommitDetailsResult read = VM_TRY(load_commit_details(call, id, std::nullopt, 0));
     return std::move(read.commit);
   };
   if (auto listed = listed_details(repository, distinct, with_changes)) {

@@ -14,6 +14,11 @@ CallContext::CallContext(std::filesystem::path repository,
     : repository_(std::move(repository)),
       cache_(caches ? caches->of(repository_) : std::make_shared<RepositoryCache>()) {}
 
+CallContext::CallContext(RepositorySnapshot snapshot)
+    : repository_(snapshot.path),
+      cache_(std::make_shared<RepositoryCache>()),
+      snapshot_(std::move(snapshot)) {}
+
 Result<RepositorySnapshot> CallContext::snapshot() const {
   std::lock_guard guard(lock_);
   if (!snapshot_) snapshot_ = VM_TRY(inspect_repository_cached(repository_, *cache_));

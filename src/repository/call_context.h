@@ -27,6 +27,9 @@ class CallContext {
   // keeps what it learns for itself alone.
   explicit CallContext(std::filesystem::path repository,
                        const std::shared_ptr<RepositoryCaches>& caches = nullptr);
+  // A call of a work function that has already inspected the repository: the call's snapshot is
+  // that one, read again of no one.
+  explicit CallContext(RepositorySnapshot snapshot);
   CallContext(const CallContext&) = delete;
   CallContext& operator=(const CallContext&) = delete;
 

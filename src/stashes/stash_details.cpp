@@ -24,14 +24,14 @@ Result<CommitDetailsResult> query_stash_details_work(const std::filesystem::path
   // Only reads: neither a bare repository nor an operation in progress stops them.
   RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(path));
   VM_TRY(verify_stash_reference(snapshot.path, reference, expected_commit));
-  const CallContext call(snapshot.path);
+  const CallContext call(std::move(snapshot));
   CommitDetailsResult details =
-      VM_TRY(load_commit_details_at_path(call, expected_commit, std::nullopt, generation));
+      VM_TRY(load_commit_details(call, expected_commit, std::nullopt, generation));
   std::optional<std::string> untracked = untracked_commit(details.commit);
   if (!untracked) return details;
 
   CommitDetailsResult added =
-      VM_TRY(load_commit_details_at_path(call, *untracked, std::nullopt, generation));
+      VM_TRY(load_commit_details(call, *untracked, std::nullopt, generation));
   std::vector<ChangedFile>& files = details.commit.files;
   std::unordered_set<std::string> listed;
   for (const ChangedFile& file : files) listed.insert(file.path);
@@ -51,9 +51,9 @@ Result<CommitDetailsResult> query_stash_details_work(const std::filesystem::path
 Result<FilePatchResult> query_stash_file_patch_work(const StashFilePatchRequest& request) {
   RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(request.path));
   VM_TRY(verify_stash_reference(snapshot.path, request.reference, request.expected_commit));
-  const CallContext call(snapshot.path);
-  CommitDetailsResult details = VM_TRY(
-      load_commit_details_at_path(call, request.expected_commit, std::nullopt, request.generation));
+  const CallContext call(std::move(snapshot));
+  CommitDetailsResult details =
+      VM_TRY(load_commit_details(call, request.expected_commit, std::nullopt, request.generation));
   CommitFilePatchRequest patch{request.expected_commit, std::nullopt,       request.file_path,
                                request.old_path,        request.whitespace, request.context_lines,
                                request.generation};

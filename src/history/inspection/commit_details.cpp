@@ -87,13 +87,6 @@ Result<CommitDetailsResult> load_commit_details(const CallContext& call, std::st
   return load_commit_details_at(call, commit, parent, generation, libgit2_allowed);
 }
 
-Result<CommitDetailsResult> load_commit_details_at_path(const CallContext& call,
-                                                        std::string_view commit,
-                                                        const std::optional<std::string>& parent,
-                                                        std::uint64_t generation) {
-  return load_commit_details(call, commit, parent, generation);
-}
-
 Result<CommitDetailsResult> load_compare_diff_details(const CallContext& call,
                                                       std::string_view base,
                                                       std::string_view target,

@@ -51,12 +51,6 @@ Result<CommitDetailsResult> load_commit_details(const CallContext& call, std::st
                                                 const std::optional<std::string>& parent,
                                                 std::uint64_t generation);
 
-// The same, for the stash details and the plans that show a commit.
-Result<CommitDetailsResult> load_commit_details_at_path(const CallContext& call,
-                                                        std::string_view commit,
-                                                        const std::optional<std::string>& parent,
-                                                        std::uint64_t generation);
-
 // The same with the backend decision made by the caller.
 Result<CommitDetailsResult> load_commit_details_at(const CallContext& call, std::string_view commit,
                                                    const std::optional<std::string>& parent,
